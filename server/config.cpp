@@ -122,6 +122,12 @@ const std::vector<Setting> &Settings()
          [](ServerConfig &c, const QString &v, const QString &) { c.machineId = v.trimmed(); }},
         {nullptr, "user",
          [](ServerConfig &c, const QString &v, const QString &) { c.userName = v.trimmed(); }},
+        {"push/reply_timeout", "push-timeout",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.pushReplyTimeoutSec = static_cast<int>(ParseInt(v, QStringLiteral("push-timeout"), 1, 3600));
+         }},
+        {nullptr, "message",
+         [](ServerConfig &c, const QString &v, const QString &) { c.notifyMessage = v; }},
     };
     return settings;
 }
@@ -200,18 +206,20 @@ QString DefaultConfigPath()
 QString HelpText()
 {
     return QStringLiteral(
-        "Kullanım: tarsel-server [serve|migrate|register-machine] [seçenekler]\n"
+        "Kullanım: tarsel-server [serve|migrate|register-machine|notify] [seçenekler]\n"
         "\n"
         "Komutlar:\n"
         "  serve             sunucuyu çalıştırır (varsayılan)\n"
         "  migrate           veritabanı şemasını günceller ve çıkar\n"
         "  register-machine  bir bilgisayarı bir kullanıcıya kaydeder (--user AD [--machine KİMLİK])\n"
+        "  notify            çalışan sunucunun bağlı istemcilerine bildirim gönderir\n"
+        "                    ([--message METİN] [--port N]; yalnızca aynı bilgisayardan)\n"
         "\n"
         "Seçenekler:\n"
         "  --config DOSYA    yapılandırma dosyası (varsayılan: programın yanındaki tarsel-server.conf)\n"
         "  --listen ADRES    dinlenecek adres (varsayılan 0.0.0.0)\n"
         "  --port N          uygulama portu (varsayılan 9090; 0 = boş bir port)\n"
-        "  --web-port N      web portu (varsayılan 9091)\n"
+        "  --web-port N      web portu (varsayılan 9091; 0 = boş bir port)\n"
         "  --db BAĞLANTI     sqlite:/yol/dosya.db veya postgres://kullanici:sifre@sunucu:5432/veritabani\n"
         "  --data-dir KLASÖR veri klasörü (varsayılan ~/.local/share/tarsel-server)\n"
         "  --threads N       ağ iş parçacığı sayısı (varsayılan 2)\n"
@@ -224,6 +232,8 @@ QString HelpText()
         "  --machine KİMLİK  tanıtım verisinde / register-machine'de kaydedilecek bilgisayar kimliği\n"
         "                    (varsayılan: bu bilgisayarın kimliği)\n"
         "  --user AD         register-machine: bilgisayarın kaydedileceği kullanıcı\n"
+        "  --push-timeout S  bildirime yanıt vermeyen istemcinin düşürülme süresi, saniye (varsayılan 10)\n"
+        "  --message METİN   notify: gönderilecek bildirim metni (varsayılan \"yenile\")\n"
         "  -h, --help        bu yardımı gösterir\n"
         "  --version         sürümü gösterir\n");
 }
@@ -237,6 +247,13 @@ HttpServerOptions ServerConfig::httpOptions() const
     o.bodyLimit = static_cast<std::size_t>(bodyLimit);
     o.readTimeout = std::chrono::seconds(readTimeoutSec);
     o.shutdownGrace = std::chrono::seconds(shutdownGraceSec);
+    return o;
+}
+
+HttpServerOptions ServerConfig::webHttpOptions() const
+{
+    HttpServerOptions o = httpOptions();
+    o.port = webPort;
     return o;
 }
 
@@ -318,8 +335,11 @@ ConfigResult ParseServerConfig(const QStringList &arguments)
             c.command = ServerCommand::Migrate;
         else if (command == QLatin1String("register-machine"))
             c.command = ServerCommand::RegisterMachine;
+        else if (command == QLatin1String("notify"))
+            c.command = ServerCommand::Notify;
         else
-            Fail(QStringLiteral("Bilinmeyen komut \"%1\" (serve, migrate veya register-machine)").arg(command));
+            Fail(QStringLiteral("Bilinmeyen komut \"%1\" (serve, migrate, register-machine veya notify)")
+                     .arg(command));
 
         // Pass 2: defaults, file, command line.
         c.dataDir = DefaultDataDir();
