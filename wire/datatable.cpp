@@ -364,7 +364,13 @@ std::int32_t DataTable::int32(std::size_t row, const QString &col) const
     const DataColumn *c = column(col);
     if (!c || row >= c->rowCount() || c->isNull(row)) return 0;
     if (c->type == FieldType::Int32) return c->int32At(row);
-    return std::int32_t(c->numberAt(row));
+    // Fractions are cut towards zero; a value no 32-bit integer can hold is
+    // an error of the table, not a number to wrap or guess.
+    const double v = std::trunc(c->numberAt(row));
+    if (!(v >= double(INT32_MIN) && v <= double(INT32_MAX)))
+        throw std::out_of_range("column " + c->name.toStdString() + ", row " + std::to_string(row) + ": " +
+                                std::to_string(c->numberAt(row)) + " does not fit a 32-bit integer");
+    return std::int32_t(v);
 }
 
 double DataTable::number(std::size_t row, const QString &col) const

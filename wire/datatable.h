@@ -131,6 +131,8 @@ public:
     void clearRows();
 
     // Convenience reads by column name; missing column or null gives the default.
+    // int32 cuts a fraction towards zero and throws std::out_of_range for a
+    // value no 32-bit integer holds (NaN included).
     QString text(std::size_t row, const QString &col) const;
     std::int32_t int32(std::size_t row, const QString &col) const;
     double number(std::size_t row, const QString &col) const;

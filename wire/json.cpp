@@ -28,7 +28,19 @@ void JsonWriter::real(double v)
     if (!std::isfinite(v)) throw ProtocolError("a real value is not a finite number");
     sep();
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    // The shortest text picks plain digits for large whole numbers
+    // (1.2345666555555666e20 -> "123456665555556663296"), which a reader takes
+    // for an integer and refuses beyond 64 bits. From 2^53 up, where a double
+    // no longer holds every whole number, the exponent form is written: still
+    // the shortest digits that read back to the same double.
+    constexpr double kExactWholeLimit = 9007199254740992.0;  // 2^53
+    if (v == 0 && std::signbit(v)) {  // "-0" would read back as the integer 0
+        out_ += "-0.0";
+        return;
+    }
+    const auto r = std::fabs(v) >= kExactWholeLimit
+                       ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
+                       : std::to_chars(buf, buf + sizeof buf, v);
     out_.append(buf, r.ptr);
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
 using namespace tarsel::wire;
 
 TEST(JsonWriter, StringsReadBackExactlyInBothModes)
@@ -57,6 +63,39 @@ TEST(JsonWriter, RealsAreShortestAndExactAndNonFiniteRefused)
     }
     JsonWriter w;
     EXPECT_THROW(w.real(std::numeric_limits<double>::quiet_NaN()), ProtocolError);
+}
+
+// Every finite double written is read back as the same double, through the
+// same reading calls that decode parameters and table cells.
+TEST(JsonWriter, EveryFiniteRealReadsBackBitForBit)
+{
+    std::vector<double> values = {
+        0.0, -0.0, 1.0, -1.0, 0.1, 2.675, 307.8, 1e9, 9007199254740991.0, 9007199254740992.0,
+        9007199254740994.0, 9.2e18, 9.3e18, 1.8446744073709552e19, 123456665555556663296.0,
+        1.2345678901234567e14 * 999999, 1e21, 1e300, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(), 5e-324, 1e-300,
+    };
+    std::mt19937_64 bits(20261213);
+    while (values.size() < 20000) {
+        double d;
+        const std::uint64_t b = bits();
+        std::memcpy(&d, &b, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+    }
+    simdjson::dom::parser p;
+    for (double d : values) {
+        JsonWriter w;
+        w.beginArray();
+        w.real(d);
+        w.endArray();
+        const std::string json = w.take();
+        const double back = ReadReal(ParseDocument(p, json).at(0).value(), "test");
+        std::uint64_t a, b;
+        std::memcpy(&a, &d, sizeof a);
+        std::memcpy(&b, &back, sizeof b);
+        ASSERT_EQ(a, b) << json;
+    }
 }
 
 TEST(JsonReading, MalformedDocumentIsAProtocolError)

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <limits>
+#include <stdexcept>
+
 using namespace tarsel;
 
 namespace {
@@ -135,4 +138,36 @@ TEST(DataTable, CellsChangeInPlace)
     EXPECT_TRUE(t.columns[2].isNull(2));  // and the cell kept what it held
     t.columns[2].setVariant(2, "7.5");
     EXPECT_DOUBLE_EQ(t.number(2, "BAKIYE"), 7.5);
+}
+
+// Reading a whole number out of a column of another type: fractions are cut,
+// anything a 32-bit integer cannot hold is refused instead of wrapped.
+TEST(DataTable, Int32ReadOfAnotherTypeChecksTheRange)
+{
+    DataTable t;
+    t.addColumn("F", FieldType::Float64);
+    t.addColumn("L", FieldType::Int64);
+    t.addColumn("S", FieldType::String);
+    const struct {
+        QVariant f, l, s;
+        bool fits;
+        std::int32_t expected;
+    } rows[] = {
+        {7.9, qint64(7), "7", true, 7},
+        {-7.9, qint64(-7), "-7.9", true, -7},
+        {2147483647.0, qint64(2147483647), "2147483647", true, 2147483647},
+        {-2147483648.0, qint64(-2147483648LL), "-2147483648", true, INT32_MIN},
+        {2147483648.0, qint64(2147483648LL), "2147483648", false, 0},
+        {1e10, qint64(10000000000LL), "1e10", false, 0},
+        {-1e300, qint64(INT64_MIN), "-1e300", false, 0},
+        {std::numeric_limits<double>::quiet_NaN(), qint64(INT64_MAX), "nan", false, 0},
+    };
+    for (const auto &r : rows) t.appendRow({r.f, r.l, r.s});
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        for (const char *col : {"F", "L", "S"}) {
+            SCOPED_TRACE(std::string(col) + " row " + std::to_string(i));
+            if (rows[i].fits) EXPECT_EQ(t.int32(i, col), rows[i].expected);
+            else EXPECT_THROW(t.int32(i, col), std::out_of_range);
+        }
+    }
 }
