@@ -6,7 +6,7 @@
 
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "server/dbpool.h"
+#include "server/db/pool.h"
 #include "tests/server/serverprocess.h"
 
 #include <QCoreApplication>

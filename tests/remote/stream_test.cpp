@@ -3,9 +3,9 @@
 
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "server/httpserver.h"
-#include "server/rpc.h"
-#include "server/servermethods.h"
+#include "server/net/httpserver.h"
+#include "server/net/rpc.h"
+#include "server/methods/servermethods.h"
 
 #include <gtest/gtest.h>
 

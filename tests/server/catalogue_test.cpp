@@ -3,8 +3,8 @@
 // TARSEL_TEST_PG is set): what the client's screens rely on.
 
 #include "remote/proxim.h"
-#include "server/catalogue_search.h"
-#include "server/dbpool.h"
+#include "server/methods/stocksearch.h"
+#include "server/db/pool.h"
 #include "tests/server/qtcoreapp.h"
 #include "tests/server/serverprocess.h"
 #include "util/money.h"

@@ -10,7 +10,7 @@
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
-#include "server/dbpool.h"
+#include "server/db/pool.h"
 #include "tests/server/pgtest.h"
 #include "tests/server/serverprocess.h"
 

@@ -2,11 +2,11 @@
 // report ranges, search folding, and the ageing of an account's debt that
 // the receivables reports print.
 
-#include "server/dbpool.h"
-#include "server/historyreports.h"
-#include "server/historysupport.h"
-#include "server/migrations.h"
-#include "server/servermethodsbase.h"
+#include "server/db/pool.h"
+#include "server/documents/reports.h"
+#include "server/methods/support.h"
+#include "server/db/migrations.h"
+#include "server/methods/dispatch.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 // receives, answering from other threads, lost and failing handlers,
 // large answers, the WebSocket hand-over and shutdown with work in flight.
 
-#include "server/httpserver.h"
+#include "server/net/httpserver.h"
 #include "server/log.h"
 #include "tests/server/testhttp.h"
 

@@ -3,7 +3,7 @@
 // TARSEL_TEST_PG is set).
 
 #include "server/log.h"
-#include "server/migrations.h"
+#include "server/db/migrations.h"
 #include "tests/server/pgtest.h"
 #include "tests/server/qtcoreapp.h"
 

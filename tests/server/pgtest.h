@@ -4,7 +4,7 @@
 // postgres://tarsel:secret@localhost/tarsel_test) and are skipped otherwise.
 // Each test works in a schema of its own, created here and dropped after.
 
-#include "server/dbpool.h"
+#include "server/db/pool.h"
 
 #include <QString>
 #include <QtGlobal>

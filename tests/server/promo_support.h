@@ -9,7 +9,7 @@
 
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
-#include "server/dbpool.h"
+#include "server/db/pool.h"
 #include "tests/server/serverprocess.h"
 
 #include <gtest/gtest.h>

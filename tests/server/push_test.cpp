@@ -5,7 +5,7 @@
 #include "tests/server/push_testclient.h"  // Boost before Qt
 
 #include "server/config.h"
-#include "server/push.h"
+#include "server/net/push.h"
 #include "tests/server/push_notify.h"
 #include "tests/server/qtcoreapp.h"
 #include "tests/server/serverprocess.h"

@@ -1,8 +1,8 @@
 // The seller's web side of tarsel-server: the pieces (escaping, form
 // decoding, validation, picture types) and the real server on its web port.
 
-#include "server/dbpool.h"
-#include "server/website.h"
+#include "server/db/pool.h"
+#include "server/net/website.h"
 #include "tests/server/pgtest.h"
 #include "tests/server/qtcoreapp.h"
 #include "tests/server/serverprocess.h"
