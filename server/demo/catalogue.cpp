@@ -12,7 +12,7 @@
 #include "server/methods/stocksearch.h"
 #include "server/db/pool.h"
 #include "server/demo/seed.h"
-#include "server/methods/dispatch.h"
+#include "server/methods/support.h"
 #include "util/money.h"
 
 #include <QDate>

@@ -78,7 +78,7 @@ const Plan kPlans[] = {
     {0, 2, 2, "", "", ""},
 };
 
-QString UtcText(const QDateTime &local) { return history::UtcTextFromLocal(local); }
+QString UtcText(const QDateTime &local) { return UtcTextFromLocal(local); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "server/demo/files.h"
 #include "server/documents/pdfwriter.h"
 #include "server/log.h"
+#include "server/documents/receipt.h"
 #include "server/methods/announcements.h"
 
 #include <QDate>

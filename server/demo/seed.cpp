@@ -1,7 +1,7 @@
 #include "server/demo/seed.h"
 
 #include "server/db/pool.h"
-#include "server/methods/dispatch.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 

@@ -5,7 +5,6 @@
 #include "server/methods/support.h"
 #include "server/documents/pdfwriter.h"
 #include "server/documents/sellerprofile.h"
-#include "server/methods/dispatch.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -30,7 +29,6 @@ constexpr int kKindCollection = 3;
 // Days of movements the account summary lists.
 constexpr int kSummaryDays = 90;
 
-qint64 ToCents(const QVariant &v) { return qint64(std::llround(v.toDouble() * 100.0)); }
 double FromCents(qint64 c) { return double(c) / 100.0; }
 QString Money(qint64 cents) { return FormatMoneyTr(FromCents(cents)); }
 QString Day(const QDate &d) { return d.isValid() ? FormatDateTr(d) : QString(); }

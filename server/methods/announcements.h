@@ -1,35 +1,20 @@
 #pragma once
-// (See methodgroup.h for how the method groups stack.)
-//
-// Account statement and the documents behind it (invoices, collections,
-// card payment receipts as PDF), opening adverts, banners, the ticker text,
-// the documents tab and the mail form. Storage: schema_promo.cpp.
+// Announcements, banners, documents, mail (section Announcements of
+// wire/methods.txt): the badge counts, opening adverts, banners, the ticker
+// text, the documents tab and the mail form. Storage: db/schema_promo.cpp.
 
-#include "server/methods/catalogue.h"
-
-#include <QDateTime>
+#include "generated/servermethods_gen.h"
 
 namespace tarsel::server {
 
-class PromoMethods : public CatalogueMethods {
-public:
-    explicit PromoMethods(Db &db) : CatalogueMethods(db) {}
+class Db;
 
-    // Statement of an account in date order (entry order within a day), with
-    // the running balance already filled in BAKIYE/D. carino <= 0 (no
-    // account chosen yet) gives the empty statement; an unknown account is
-    // an error.
-    DataTable CariEkstreVer(qint32 carino) override;
-    // Lines of invoice idnosu, which must belong to account carino.
-    DataTable FaturaGetir(qint32 carino, qint32 idnosu) override;
-    // One row of totals of invoice idnosu, summed from its lines.
-    DataTable FaturaAltGetir(qint32 idnosu) override;
-    // Lines of collection or payment idnosu.
-    DataTable Tahsilat(qint32 idnosu) override;
-    // Card payment receipt number of movement idnosu, 0 when there is none.
-    qint32 SanalposSiranoVer(qint32 idnosu) override;
-    // The receipt as a PDF document.
-    QByteArray SAnalPosPdfVer(qint32 sirano, qint64 &boy) override;
+class AnnouncementMethods final : public AnnouncementsSection {
+public:
+    explicit AnnouncementMethods(Db &db) : db_(db) {}
+
+    // Badge counts.
+    DataTable BalonGetir(const TSonucBilgisi *bil) override;
 
     qint32 AcilisReklamAdet() override;
     // sira counts from 0 over the adverts shown today.
@@ -55,6 +40,8 @@ public:
 
 private:
     QByteArray banner(int place, qint64 &size);
+
+    Db &db_;
 };
 
 // Icon of a document in the documents grid, from the extension of its file
@@ -68,20 +55,5 @@ QString SafeDocumentFileName(const QString &name);
 
 // Separator between ticker items (simple HTML the ticker understands).
 inline constexpr const char *kTickerSeparator = "&nbsp;&nbsp;&nbsp;&bull;&nbsp;&nbsp;&nbsp;";
-
-// "on sekiz bin dört yüz elli Türk lirası yetmiş beş kuruş"
-QString AmountInTurkishWords(double amount);
-
-// The receipt of a card payment as a PDF; reusable by other documents.
-struct CardReceipt {
-    qint64 sirano = 0;
-    QDateTime zaman;
-    double tutar = 0;
-    int taksit = 1;
-    QString kartSahibi, kartNo, kartTipi, banka, onayKodu, referansNo, siparisNo, islemTipi;
-    QString evrakNo, cariKod, cariAdi;
-};
-class Db;
-QByteArray MakeCardReceiptPdf(Db &db, const CardReceipt &receipt);
 
 }  // namespace tarsel::server

@@ -1,17 +1,16 @@
-#include "server/methods/catalogue.h"
+#include "server/methods/basket.h"
 
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
+#include "server/methods/support.h"
 #include "server/db/pool.h"
 #include "server/documents/reports.h"
 #include "server/log.h"
 #include "util/money.h"
 
-#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -20,61 +19,8 @@ namespace tarsel::server {
 
 namespace {
 
-// Largest quantity of one basket line; the quantity dialog allows 10000.
-constexpr double kMaxQuantity = 1000000;
 // Longest note of an order.
 constexpr int kMaxOrderNote = 4000;
-
-// A text for a NOT NULL column: a null QString is bound as SQL NULL.
-QString Text(const QString &s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-QString NowUtc()
-{
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// A stored UTC time stamp in local time.
-QDateTime LocalTime(const QString &utcText)
-{
-    QDateTime t = QDateTime::fromString(utcText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid()) return {};
-    t.setTimeZone(QTimeZone::utc());
-    return t.toLocalTime();
-}
-
-// OLE automation day number (day 0 = 1899-12-30) of a local time.
-double OleDate(const QDateTime &local)
-{
-    if (!local.isValid()) return 0;
-    static const QDate epoch(1899, 12, 30);
-    const double days = double(epoch.daysTo(local.date()));
-    const double fraction = double(local.time().msecsSinceStartOfDay()) / 86400000.0;
-    return days + fraction;
-}
-
-// Entries joined for a filter list: " HEPSİ" first (no restriction), then the
-// values in Turkish alphabetical order.
-QString FilterList(QStringList values)
-{
-    QCollator collator{QLocale(QLocale::Turkish, QLocale::Turkey)};
-    std::sort(values.begin(), values.end(),
-              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    values.prepend(QStringLiteral(" HEPSİ"));
-    return values.join(QLatin1Char('|'));
-}
-
-QStringList Column(QSqlQuery q)
-{
-    QStringList out;
-    while (q.next()) {
-        const QString v = q.value(0).toString();
-        if (!v.trimmed().isEmpty()) out << v;
-    }
-    return out;
-}
 
 void CheckQuantity(double miktar)
 {
@@ -135,113 +81,22 @@ QVariantList AmountBinds(const LineAmounts &a)
 // ---------------------------------------------------------------------------
 // Access
 
-CatalogueMethods::ActingUser CatalogueMethods::RequireUser(qint64 sirano, int carino)
-{
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT adi, musteri_tipi, carino, satici_no, aktif FROM users WHERE sirano = ?"),
-                           {sirano});
-    if (!q.next()) throw MethodError("Kullanıcı bulunamadı (" + std::to_string(sirano) + ")");
-    ActingUser u;
-    u.sirano = sirano;
-    u.name = q.value(0).toString();
-    u.type = q.value(1).toInt();
-    u.carino = q.value(2).toInt();
-    u.salesperson = q.value(3);
-    if (q.value(4).toInt() != 1) throw MethodError("Kullanıcı etkin değil: " + u.name.toStdString());
-    if (!u.staff() && u.carino != carino)
-        throw MethodError("Bu cari hesapta işlem yetkiniz yok");
-    return u;
-}
-
-void CatalogueMethods::RequireAccount(int carino)
+void BasketMethods::RequireAccount(int carino)
 {
     if (carino <= 0 || !db_.scalar(QStringLiteral("SELECT 1 FROM customers WHERE carino = ?"), {carino}).isValid())
         throw MethodError("Cari hesap bulunamadı (" + std::to_string(carino) + ")");
 }
 
-void CatalogueMethods::LockBasket(int carino)
+void BasketMethods::LockBasket(int carino)
 {
     db_.exec(QStringLiteral("INSERT INTO baskets (carino) VALUES (?) ON CONFLICT (carino) DO NOTHING"), {carino});
-    db_.exec(QStringLiteral("UPDATE baskets SET surum = surum + 1, degistirme = ? WHERE carino = ?"), {NowUtc(), carino});
-}
-
-// ---------------------------------------------------------------------------
-// Stock search and lists
-
-DataTable CatalogueMethods::StokAraGetirEFS(const QString &kod, const QString &_deparman, const QString &_anagrup,
-                                            const QString &_altgrup, bool _kampanya, bool _yeni, bool _var,
-                                            bool _resim, const TSonucBilgisi *bilgi)
-{
-    StockSearchRequest r;
-    r.text = kod;
-    r.manufacturer = _deparman;
-    r.mainGroup = _anagrup;
-    r.subGroup = _altgrup;
-    r.campaign = _kampanya;
-    r.isNew = _yeni;
-    r.inStock = _var;
-    r.withPicture = _resim;
-    const int carino = bilgi ? bilgi->CARINO() : 0;
-    const StockQuery query = BuildStockSearchQuery(r, carino, TokenCounter(db_));
-    const AccountPricing account = LoadAccountPricing(db_, carino);
-    if (query.matchesNothing) {
-        QSqlQuery none = db_.exec(StockSelectSql() + QStringLiteral(" WHERE 1 = 0"), {carino});
-        return StockRowsToTable(none, account);
-    }
-    QSqlQuery q = db_.exec(query.sql, query.binds);
-    return StockRowsToTable(q, account, query.sortByCode);
-}
-
-QString CatalogueMethods::DepartmanlariVer()
-{
-    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT marka FROM stock WHERE aktif = 1"))));
-}
-
-QString CatalogueMethods::AnaGrupVer()
-{
-    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT ana_grup FROM stock WHERE aktif = 1"))));
-}
-
-QString CatalogueMethods::AltGrupVer(const QString &anagrup)
-{
-    if (IsNoRestriction(anagrup)) return FilterList({});
-    return FilterList(Column(db_.exec(
-        QStringLiteral("SELECT DISTINCT alt_grup FROM stock WHERE aktif = 1 AND ana_grup = ?"), {anagrup.trimmed()})));
-}
-
-DataTable CatalogueMethods::YenilerVer2(qint32 carino)
-{
-    const AccountPricing account = LoadAccountPricing(db_, carino);
-    QSqlQuery q = db_.exec(StockSelectSql() + QStringLiteral(" WHERE s.aktif = 1 AND s.yeni = 1 "
-                                                             "ORDER BY s.yeni_tarih DESC, s.stokno DESC LIMIT %1")
-                                                  .arg(kMaxPromotedRows),
-                           {carino});
-    return StockRowsToTable(q, account);
-}
-
-// satici is the user type; every type gets the same list (the client hides
-// the campaign tab from type 4).
-DataTable CatalogueMethods::KampanyaliVer2(qint32 cario, qint32 satici)
-{
-    const AccountPricing account = LoadAccountPricing(db_, cario);
-    QSqlQuery q = db_.exec(StockSelectSql() + QStringLiteral(" WHERE s.aktif = 1 AND s.kampanya = 1 "
-                                                             "ORDER BY s.ana_grup, s.barkod, s.stokno LIMIT %1")
-                                                  .arg(kMaxPromotedRows),
-                           {cario});
-    return StockRowsToTable(q, account);
-}
-
-QByteArray CatalogueMethods::ResimVer5(qint32 stokno, qint64 &boy)
-{
-    const QVariant v = db_.scalar(QStringLiteral("SELECT resim FROM stock_pictures WHERE stokno = ?"), {stokno});
-    const QByteArray data = v.isValid() ? v.toByteArray() : QByteArray();
-    boy = data.size();
-    return data;
+    db_.exec(QStringLiteral("UPDATE baskets SET surum = surum + 1, degistirme = ? WHERE carino = ?"), {NowUtcText(), carino});
 }
 
 // ---------------------------------------------------------------------------
 // Basket
 
-DataTable CatalogueMethods::SepetVer2(qint32 carino)
+DataTable BasketMethods::SepetVer2(qint32 carino)
 {
     DataTable t;
     t.addColumns({
@@ -288,11 +143,11 @@ DataTable CatalogueMethods::SepetVer2(qint32 carino)
                        "WHERE b.carino = ? ORDER BY b.sirano"),
         {carino});
     while (q.next()) {
-        const QDateTime given = LocalTime(q.value(2).toString());
+        const QDateTime given = LocalFromUtcText(q.value(2).toString());
         const Rates rates{q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble(), q.value(12).toDouble()};
         t.appendRow({
             q.value(1).toInt(),                                 // SEC
-            OleDate(given),                                     // VERILISTARIHI
+            OleFromDateTime(given),                                     // VERILISTARIHI
             q.value(3).toString(),                              // BARKOD
             q.value(4).toString(),                              // OEMNO
             q.value(5).toString(),                              // STOKADI
@@ -307,7 +162,7 @@ DataTable CatalogueMethods::SepetVer2(qint32 carino)
             q.value(0).toInt(),                                 // SIRANO
             0,                                                  // SIPARISNO
             q.value(17).toInt(),                                // CARINO
-            OleDate(QDateTime(given.date(), QTime(0, 0))),      // TARIH
+            OleFromDateTime(QDateTime(given.date(), QTime(0, 0))),      // TARIH
             0,                                                  // AKTAR
             q.value(18).toInt(),                                // STOKNO
             q.value(19).toString(),                             // FINISHKOD
@@ -344,7 +199,7 @@ DataTable CatalogueMethods::SepetVer2(qint32 carino)
     return t;
 }
 
-void CatalogueMethods::SepetSecimGuncelle(qint32 sirano, qint32 secim)
+void BasketMethods::SepetSecimGuncelle(qint32 sirano, qint32 secim)
 {
     if (secim != 0 && secim != 1) throw MethodError("Geçersiz seçim değeri: " + std::to_string(secim));
     db_.exec(QStringLiteral("UPDATE basket_lines SET sec = ? WHERE sirano = ?"), {secim, sirano});
@@ -353,18 +208,18 @@ void CatalogueMethods::SepetSecimGuncelle(qint32 sirano, qint32 secim)
 // The line's price: sales staff may give their own price and rates; customer
 // users always get the account's price of the item (what their dialog showed).
 // An item already in the basket gets the quantity added to its line.
-qint32 CatalogueMethods::SepetEkle2(const TSonucBilgisi *, qint32 carino, qint32 stokno, const QString &,
+qint32 BasketMethods::SepetEkle2(const TSonucBilgisi *, qint32 carino, qint32 stokno, const QString &,
                                     const QString &, double miktar, double, double fiyat, double ind1,
                                     qint32 verenid, qint32, double ind2, double ind3, double ind4)
 {
     CheckQuantity(miktar);
     RequireAccount(carino);
-    const ActingUser user = RequireUser(verenid, carino);
+    const Caller user = RequireUser(db_, verenid, carino);
     const std::optional<PricedItem> item = PriceForAccount(db_, stokno, carino);
     if (!item) throw MethodError("Stok bulunamadı (" + std::to_string(stokno) + ")");
     double price = item->price.price;
     Rates rates = item->price.rates;
-    if (user.staff()) {
+    if (user.isStaff()) {
         CheckPrice(fiyat);
         price = fiyat;
         rates = CheckedRates(ind1, ind2, ind3, ind4);
@@ -398,22 +253,22 @@ qint32 CatalogueMethods::SepetEkle2(const TSonucBilgisi *, qint32 carino, qint32
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
                  QVariantList{carino, stokno, Text(item->code), Text(item->name), miktar, price, item->price.price, rates[0],
                               rates[1], rates[2], rates[3], item->vatRate, item->price.k}
-                     + AmountBinds(a) + QVariantList{user.sirano, NowUtc()});
+                     + AmountBinds(a) + QVariantList{user.sirano, NowUtcText()});
     });
     return 1;
 }
 
 // Changes the quantity of a line (and, for sales staff, its price and rates).
 // Answers 0 when the account has no such line (removed in the meantime).
-qint32 CatalogueMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint32, const QString &,
+qint32 BasketMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint32, const QString &,
                                         const QString &, double miktar, double, double fiyat, double ind1,
                                         qint32 verenid, qint32 _sepetsirano, double ind2, double ind3, double ind4)
 {
     CheckQuantity(miktar);
     RequireAccount(carino);
-    const ActingUser user = RequireUser(verenid, carino);
+    const Caller user = RequireUser(db_, verenid, carino);
     std::optional<Rates> staffRates;
-    if (user.staff()) {
+    if (user.isStaff()) {
         CheckPrice(fiyat);
         staffRates = CheckedRates(ind1, ind2, ind3, ind4);
     }
@@ -446,11 +301,11 @@ qint32 CatalogueMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qi
 
 // Removes one line of the session's account; 1 when it was there. The
 // client's description of the line goes to the log.
-qint32 CatalogueMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirno, const QString &aciklamam)
+qint32 BasketMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirno, const QString &aciklamam)
 {
     if (!bilgi) throw MethodError("Oturum bilgisi gönderilmedi");
     const int carino = bilgi->CARINO();
-    const ActingUser user = RequireUser(bilgi->Sirano(), carino);
+    const Caller user = RequireUser(db_, bilgi->Sirano(), carino);
     int removed = 0;
     db_.transaction([&] {
         LockBasket(carino);
@@ -464,11 +319,11 @@ qint32 CatalogueMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirn
     return removed > 0 ? 1 : 0;
 }
 
-qint32 CatalogueMethods::SepetHepsiniSil(const TSonucBilgisi *bilgi)
+qint32 BasketMethods::SepetHepsiniSil(const TSonucBilgisi *bilgi)
 {
     if (!bilgi) throw MethodError("Oturum bilgisi gönderilmedi");
     const int carino = bilgi->CARINO();
-    const ActingUser user = RequireUser(bilgi->Sirano(), carino);
+    const Caller user = RequireUser(db_, bilgi->Sirano(), carino);
     int removed = 0;
     db_.transaction([&] {
         LockBasket(carino);
@@ -496,17 +351,17 @@ DataTable KeyNameTable(Db &db, const QString &table)
 
 }  // namespace
 
-DataTable CatalogueMethods::TeslimVer()
+DataTable BasketMethods::TeslimVer()
 {
     return KeyNameTable(db_, QStringLiteral("delivery_types"));
 }
 
-DataTable CatalogueMethods::KargoVer()
+DataTable BasketMethods::KargoVer()
 {
     return KeyNameTable(db_, QStringLiteral("carrier_types"));
 }
 
-DataTable CatalogueMethods::KargolarVer(qint32 gn)
+DataTable BasketMethods::KargolarVer(qint32 gn)
 {
     DataTable t;
     t.addColumn(QStringLiteral("SIRANO"), FieldType::Int32);
@@ -524,11 +379,11 @@ DataTable CatalogueMethods::KargolarVer(qint32 gn)
 // transaction with the basket locked: lines not selected stay in the basket,
 // and of two orders placed at once for one account the second finds the
 // selected lines gone. False when nothing is selected.
-bool CatalogueMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint32 _teslim, qint32 _kargo,
+bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint32 _teslim, qint32 _kargo,
                                      const QString &_aciklama, qint32 _verenid, qint32 _kargoyeni)
 {
     RequireAccount(_carino);
-    const ActingUser user = RequireUser(_verenid, _carino);
+    const Caller user = RequireUser(db_, _verenid, _carino);
     if (_aciklama.size() > kMaxOrderNote)
         throw MethodError("Sipariş açıklaması en fazla " + std::to_string(kMaxOrderNote) + " karakter olabilir");
     const QVariant delivery = db_.scalar(QStringLiteral("SELECT adi FROM delivery_types WHERE sirano = ?"), {_teslim});
@@ -544,8 +399,8 @@ bool CatalogueMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qi
     const QString carrierName = carrier.value(0).toString();
     carrier.finish();
     const QVariant salesperson =
-        user.staff() && !user.salesperson.isNull()
-            ? user.salesperson
+        user.isStaff() && user.hasSalesperson
+            ? QVariant(user.saticiNo)
             : db_.scalar(QStringLiteral("SELECT satici_no FROM customers WHERE carino = ?"), {_carino});
 
     struct Line {
@@ -592,7 +447,7 @@ bool CatalogueMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qi
                            "kargo_turu_id, kargo_turu, kargo_id, kargo_adi, aciklama, tutar, indirim_tutar, "
                            "net_tutar, vergi, genel_tutar, bilgisayar_id) "
                            "VALUES (?, ?, 2, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING idno"),
-            {_carino, NowUtc(), user.sirano, Text(user.name), salesperson, _teslim, Text(delivery.toString()), _kargo,
+            {_carino, NowUtcText(), user.sirano, Text(user.name), salesperson, _teslim, Text(delivery.toString()), _kargo,
              Text(carrierType.toString()), _kargoyeni, Text(carrierName), Text(_aciklama), total, discount, net, tax,
              grand, Text(BB ? BB->BILGISAYARID().left(100) : QString())});
         if (!ins.next()) throw DbError("Sipariş numarası alınamadı");
@@ -635,7 +490,7 @@ bool CatalogueMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qi
 // out over the account movements; a debit falls due on its own due date,
 // else its invoice's term, else the account's term). Empty when nothing is
 // overdue.
-QString CatalogueMethods::CariVadeGunGecmismiBul(qint32 carino)
+QString BasketMethods::CariVadeGunGecmismiBul(qint32 carino)
 {
     const QVariant term = db_.scalar(QStringLiteral("SELECT vade_gun FROM customers WHERE carino = ?"), {carino});
     if (!term.isValid()) return {};

@@ -1,6 +1,6 @@
 #pragma once
-// What the generated server interface (servermethods_gen.h) builds on: the
-// answer being written, the 'not implemented' error, parameter checks.
+// What the generated dispatcher (servermethods_gen.h) builds on: the answer
+// being written, the 'not implemented' error, parameter checks.
 
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
@@ -24,12 +24,6 @@ public:
     {
     }
     std::string methodName;
-};
-
-// A business error of a method: its text goes to the client as it is (HTTP 500).
-class MethodError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The answer of one call: out parameters and the result by position.

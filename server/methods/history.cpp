@@ -1,13 +1,11 @@
 #include "server/methods/history.h"
 
-#include "server/methods/pricing.h"
 #include "server/db/pool.h"
-#include "server/documents/reports.h"
+#include "server/methods/pricing.h"
 #include "server/methods/support.h"
 #include "server/log.h"
 #include "util/money.h"
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -15,8 +13,6 @@
 #include <cmath>
 
 namespace tarsel::server {
-
-using namespace history;
 
 namespace {
 
@@ -200,8 +196,6 @@ void CheckOrder(Db &db, qint32 carino, qint32 idno)
 
 // ---- outstanding balance edits ----------------------------------------------
 
-constexpr double kMaxQuantity = 1000000;
-
 void CheckQuantityArg(double v, const char *what)
 {
     if (!std::isfinite(v)) throw MethodError(std::string(what) + " geçerli bir sayı değil");
@@ -285,139 +279,6 @@ void RewriteLineAndOrder(Db &db, const EditLine &l)
     db.exec(QStringLiteral("UPDATE orders SET tutar = ?, indirim_tutar = ?, net_tutar = ?, vergi = ?, genel_tutar = ? "
                            "WHERE idno = ?"),
             {total, discount, net, tax, RoundTo2Decimals(net + tax), l.idno});
-}
-
-// ---- customer console ----------------------------------------------------------
-
-// Counters of one account: basket lines and orders per state.
-struct AccountCounts {
-    int basket = 0;
-    std::array<int, 8> states{};  // indexed by state code 2..7
-};
-
-// Which accounts a console list shows.
-struct AccountFilter {
-    int onlyCarino = 0;     // a customer user sees their own account only
-    QStringList words;      // every word in the code, name, city, district or contact
-    int list = 0;           // 1 with basket lines, 2..7 with orders in that state; 0 all
-};
-
-// The console's account rows. TLBAKIYE is the size of the balance and DURUM
-// its side ("Borçlu" the account owes, "Alacaklı" it is owed);
-// VADEKONTROLGUN and VADEKONTROLAY how many days (started months) the
-// oldest overdue debt is late; SEPET the basket lines; ALINDI ... SEVKEDILDI
-// the orders in each state. The seller keeps no extra codes KOD1..KOD5:
-// they are empty.
-DataTable NewAccountTable()
-{
-    DataTable t;
-    t.addColumns({
-                      {"CARINO", FieldType::Int32, 0},         {"CARIKOD", FieldType::String, 30},
-                      {"CARIADI", FieldType::String, 100},     {"SATICISI", FieldType::String, 50},
-                      {"TLBAKIYE", FieldType::Float64, 0},     {"DURUM", FieldType::String, 10},
-                      {"OZELKOD", FieldType::String, 30},      {"KOD1", FieldType::String, 30},
-                      {"KOD2", FieldType::String, 30},         {"KOD3", FieldType::String, 30},
-                      {"KOD4", FieldType::String, 30},         {"KOD5", FieldType::String, 30},
-                      {"TEL1", FieldType::String, 30},         {"TEL2", FieldType::String, 30},
-                      {"ILCE", FieldType::String, 50},         {"IL", FieldType::String, 50},
-                      {"GSM", FieldType::String, 30},          {"SEPET", FieldType::Int32, 0},
-                      {"YETKILI", FieldType::String, 60},      {"INDIRIM", FieldType::Float64, 0},
-                      {"VADE", FieldType::Int32, 0},           {"VADEKONTROLGUN", FieldType::Int32, 0},
-                      {"VADEKONTROLAY", FieldType::Int32, 0},  {"VERGIDAIRESI", FieldType::String, 50},
-                      {"VERGINO", FieldType::String, 20},      {"ADRES1", FieldType::String, 120},
-                      {"ADRES2", FieldType::String, 120},      {"ANAGRUP", FieldType::String, 50},
-                      {"ALTGRUP", FieldType::String, 50},      {"FAX1", FieldType::String, 30},
-                      {"FAX2", FieldType::String, 30},         {"EMAIL", FieldType::String, 80},
-                      {"ALINDI", FieldType::Int32, 0},         {"ONAYLANDI", FieldType::Int32, 0},
-                      {"GORULDU", FieldType::Int32, 0},        {"HAZIRLANDI", FieldType::Int32, 0},
-                      {"PARCALIHAZIRLANDI", FieldType::Int32, 0}, {"SEVKEDILDI", FieldType::Int32, 0},
-                      {"ULKE", FieldType::String, 30},
-                  });
-    return t;
-}
-
-QHash<int, AccountCounts> LoadAccountCounts(Db &db, int onlyCarino)
-{
-    QHash<int, AccountCounts> counts;
-    const QString where = onlyCarino > 0 ? QStringLiteral(" WHERE carino = ?") : QString();
-    const QVariantList binds = onlyCarino > 0 ? QVariantList{onlyCarino} : QVariantList{};
-    QSqlQuery b = db.exec(QStringLiteral("SELECT carino, COUNT(*) FROM basket_lines") + where +
-                              QStringLiteral(" GROUP BY carino"),
-                          binds);
-    while (b.next()) counts[b.value(0).toInt()].basket = b.value(1).toInt();
-    b.finish();
-    QSqlQuery o = db.exec(QStringLiteral("SELECT carino, durum, COUNT(*) FROM orders") + where +
-                              QStringLiteral(" GROUP BY carino, durum"),
-                          binds);
-    while (o.next()) {
-        const int state = o.value(1).toInt();
-        if (state >= kStateReceived && state <= kStateShipped) counts[o.value(0).toInt()].states[std::size_t(state)] += o.value(2).toInt();
-    }
-    return counts;
-}
-
-DataTable AccountList(Db &db, const AccountFilter &filter)
-{
-    const QHash<int, AccountCounts> counts = LoadAccountCounts(db, filter.onlyCarino);
-    DataTable t = NewAccountTable();
-    QString sql = QStringLiteral(
-        "SELECT c.carino, c.carikod, c.cariadi, s.adi, c.bakiye, c.ozel_kod, c.tel1, c.tel2, c.ilce, c.sehir, c.gsm, "
-        "c.yetkili, c.iskonto_orani, c.vade_gun, c.vergi_dairesi, c.vergi_no, c.adres1, c.adres2, c.ana_grup, "
-        "c.alt_grup, c.fax1, c.fax2, c.email, c.ulke "
-        "FROM customers c LEFT JOIN salespeople s ON s.satici_no = c.satici_no");
-    QVariantList binds;
-    if (filter.onlyCarino > 0) {
-        sql += QStringLiteral(" WHERE c.carino = ?");
-        binds << filter.onlyCarino;
-    }
-    sql += QStringLiteral(" ORDER BY c.carikod, c.carino");
-    const QDate today = QDate::currentDate();
-    const QHash<int, Ageing> ages = AgeAccounts(db, today, filter.onlyCarino);
-    QSqlQuery q = db.exec(sql, binds);
-    bool numeric = false;
-    const int wanted = filter.words.size() == 1 ? filter.words.front().toInt(&numeric) : 0;
-    while (q.next()) {
-        const int carino = q.value(0).toInt();
-        const AccountCounts c = counts.value(carino);
-        if (filter.list == 1 && c.basket == 0) continue;
-        if (filter.list >= kStateReceived && c.states[std::size_t(filter.list)] == 0) continue;
-        if (!filter.words.isEmpty() && !(numeric && wanted == carino)) {
-            const QString hay = FoldForSearch(q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() +
-                                              QLatin1Char(' ') + q.value(9).toString() + QLatin1Char(' ') +
-                                              q.value(8).toString() + QLatin1Char(' ') + q.value(11).toString());
-            bool all = true;
-            for (const QString &w : filter.words)
-                if (!hay.contains(w)) {
-                    all = false;
-                    break;
-                }
-            if (!all) continue;
-        }
-        const double balance = RoundTo2Decimals(q.value(4).toDouble());
-        const int term = q.value(13).toInt();
-        // Days (and started months) the account's oldest overdue debt is late.
-        const auto age = ages.constFind(carino);
-        const int lateDays = age != ages.constEnd() && age->oldestDue.isValid() ? int(age->oldestDue.daysTo(today)) : 0;
-        const QString side = balance > 0 ? QStringLiteral("Borçlu") : balance < 0 ? QStringLiteral("Alacaklı") : QString();
-        t.appendRow({
-            carino, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),  // CARINO..SATICISI
-            std::fabs(balance), side,                                                      // TLBAKIYE, DURUM
-            q.value(5).toString(), QString(), QString(), QString(), QString(), QString(),  // OZELKOD, KOD1..5
-            q.value(6).toString(), q.value(7).toString(),                                  // TEL1, TEL2
-            q.value(8).toString(), q.value(9).toString(),                                  // ILCE, IL
-            q.value(10).toString(), c.basket, q.value(11).toString(),                      // GSM, SEPET, YETKILI
-            q.value(12).toDouble(), term,                                                  // INDIRIM, VADE
-            lateDays, (lateDays + 29) / 30,                                                // VADEKONTROLGUN/AY
-            q.value(14).toString(), q.value(15).toString(),                                // VERGIDAIRESI, VERGINO
-            q.value(16).toString(), q.value(17).toString(),                                // ADRES1, ADRES2
-            q.value(18).toString(), q.value(19).toString(),                                // ANAGRUP, ALTGRUP
-            q.value(20).toString(), q.value(21).toString(), q.value(22).toString(),        // FAX1, FAX2, EMAIL
-            c.states[kStateReceived], c.states[kStateApproved], c.states[kStateSeen],      // ALINDI..GORULDU
-            c.states[kStateReady], c.states[kStatePartlyReady], c.states[kStateShipped],   // HAZIRLANDI..SEVKEDILDI
-            q.value(23).toString(),                                                        // ULKE
-        });
-    }
-    return t;
 }
 
 }  // namespace
@@ -725,127 +586,6 @@ DataTable HistoryMethods::RaporEnCokSatilanStoklar(const TSonucBilgisi *bilgi, d
         return a.code < b.code;
     });
     for (const Item &i : items) t.appendRow(i.row);
-    return t;
-}
-
-// =============================================================================
-// Customer console
-
-// Customer accounts whose code, name, city, district or contact contain
-// every word of `aranan` (letter case, Turkish dotted/dotless i and letter
-// marks ignored), or whose number is `aranan`; all accounts for an empty
-// text. A customer user finds their own account only.
-DataTable HistoryMethods::CariAra(const TSonucBilgisi *bil, const QString &aranan)
-{
-    const Caller caller = ResolveCaller(db_, bil);
-    AccountFilter filter;
-    filter.onlyCarino = caller.isStaff() ? 0 : caller.carino;
-    filter.words = SearchWords(aranan);
-    return AccountList(db_, filter);
-}
-
-// The number of accounts with lines in their basket (the console's basket
-// list); a customer user's own account counts alone.
-qint32 HistoryMethods::SepetSayisi(const TSonucBilgisi *bil)
-{
-    const Caller caller = ResolveCaller(db_, bil);
-    if (!caller.isStaff())
-        return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM basket_lines WHERE carino = ?"), {caller.carino}).toInt() > 0
-                   ? 1
-                   : 0;
-    return db_.scalar(QStringLiteral("SELECT COUNT(DISTINCT carino) FROM basket_lines")).toInt();
-}
-
-// Orders in each state, over every account (a customer user: their own).
-std::unique_ptr<TTusSonuclari> HistoryMethods::TusSonuclariVer(const TSonucBilgisi *bil)
-{
-    const Caller caller = ResolveCaller(db_, bil);
-    QSqlQuery q = caller.isStaff()
-                      ? db_.exec(QStringLiteral("SELECT durum, COUNT(*) FROM orders GROUP BY durum"))
-                      : db_.exec(QStringLiteral("SELECT durum, COUNT(*) FROM orders WHERE carino = ? GROUP BY durum"),
-                                 {caller.carino});
-    auto r = std::make_unique<TTusSonuclari>();
-    while (q.next()) {
-        const int n = q.value(1).toInt();
-        switch (q.value(0).toInt()) {
-        case kStateReceived: r->setAlindi(n); break;
-        case kStateApproved: r->setOnaylandi(n); break;
-        case kStateSeen: r->setGoruldu(n); break;
-        case kStatePartlyReady: r->setParcaliHazirlandi(n); break;
-        case kStateReady: r->setHazirlandi(n); break;
-        case kStateShipped: r->setSevkEdildi(n); break;
-        default: break;
-        }
-    }
-    return r;
-}
-
-// The accounts of one console list: n = 1 those with basket lines, 2 to 7
-// those with orders in state n (2 received, 3 approved, 4 seen, 5 partly
-// prepared, 6 prepared, 7 shipped). Same columns as CariAra.
-DataTable HistoryMethods::CariSepetVer(const TSonucBilgisi *bil, qint32 n)
-{
-    const Caller caller = ResolveCaller(db_, bil);
-    if (n < 1 || n > kStateShipped) throw MethodError("Geçersiz liste türü (" + Num(n) + "); 1 ile 7 arasında olmalı");
-    AccountFilter filter;
-    filter.onlyCarino = caller.isStaff() ? 0 : caller.carino;
-    filter.list = n;
-    return AccountList(db_, filter);
-}
-
-// The report PDF (historyreports.h): raporno 6 with an account is the
-// account summary on tarih1, raporno 6 without one the receivables due of
-// every account (or of one salesperson) on tarih1, raporno 7 the account's
-// sales table by salesperson from tarih1 to tarih2. bolum is the section:
-// the client asks for the whole report (bolum = raporno; 0 is the same).
-// idno is the asking user, who must be sales staff.
-QByteArray HistoryMethods::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
-                                      const QString &saticiadi, double tarih1, double tarih2, qint64 &size)
-{
-    size = 0;
-    ReportRequest r;
-    r.report = raporno;
-    r.section = bolum;
-    r.userId = idno;
-    r.carino = carino;
-    r.salesperson = saticiadi;
-    r.tarih1 = tarih1;
-    r.tarih2 = tarih2;
-    QByteArray pdf = MakeReportPdf(db_, r);
-    size = pdf.size();
-    return pdf;
-}
-
-// =============================================================================
-// Badges
-
-// One row: basket lines of the session's account, new stock items, campaign
-// items, opening adverts shown today, the account's balance. The counts are
-// the row counts of the lists the tabs show, so badge and tab agree.
-DataTable HistoryMethods::BalonGetir(const TSonucBilgisi *bil)
-{
-    const Caller caller = ResolveCaller(db_, bil);
-    const int carino = bil->CARINO();
-    int basket = 0;
-    double balance = 0;
-    if (carino > 0) {
-        CheckAccountAccess(db_, caller, carino);
-        basket = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM basket_lines WHERE carino = ?"), {carino}).toInt();
-        balance = RoundTo2Decimals(
-            db_.scalar(QStringLiteral("SELECT bakiye FROM customers WHERE carino = ?"), {carino}).toDouble());
-    }
-    const int fresh = int(YenilerVer2(carino).rowCount());
-    const int campaign = int(KampanyaliVer2(carino, caller.type).rowCount());
-    const int adverts = AcilisReklamAdet();
-    DataTable t;
-    t.addColumns({
-                      {"SEPET", FieldType::Int32, 0},
-                      {"YENI", FieldType::Int32, 0},
-                      {"KAMPANYA", FieldType::Int32, 0},
-                      {"DUYURU", FieldType::Int32, 0},
-                      {"BAKIYE", FieldType::Float64, 0},
-                  });
-    t.appendRow({basket, fresh, campaign, adverts, balance});
     return t;
 }
 

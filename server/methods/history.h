@@ -1,21 +1,40 @@
 #pragma once
-// Previous orders and their lines, outstanding order balances and their
-// edits, the order history of an item, the two sales reports, the customer
-// console of the sales staff, the PDF reports and the badge counts.
-// (See methodgroup.h for how the method groups stack.)
+// Account history (section History of wire/methods.txt): previous orders and
+// their lines, outstanding order balances and their edits, the order history
+// of an item, the two sales reports (history.cpp); the account statement and
+// the documents behind it: invoices, collections, card payment receipts
+// (statement.cpp).
 
-#include "server/methods/announcements.h"
+#include "generated/servermethods_gen.h"
 
 namespace tarsel::server {
 
-class HistoryMethods : public PromoMethods {
+class Db;
+
+class HistoryMethods final : public HistorySection {
 public:
-    explicit HistoryMethods(Db &db) : PromoMethods(db) {}
+    explicit HistoryMethods(Db &db) : db_(db) {}
 
     // Previous orders and order detail.
     DataTable OncekiSiparisler(qint32 carino) override;
     DataTable SiparisAyrintisi2(qint32 carino, qint32 idnosu) override;
     std::unique_ptr<TSiparisDipAyrinti> SiparisAytintisiDip(qint32 carino, qint32 siranosu) override;
+
+    // Statement of an account in date order (entry order within a day), with
+    // the running balance already filled in BAKIYE/D. carino <= 0 (no
+    // account chosen yet) gives the empty statement; an unknown account is
+    // an error.
+    DataTable CariEkstreVer(qint32 carino) override;
+    // Lines of invoice idnosu, which must belong to account carino.
+    DataTable FaturaGetir(qint32 carino, qint32 idnosu) override;
+    // One row of totals of invoice idnosu, summed from its lines.
+    DataTable FaturaAltGetir(qint32 idnosu) override;
+    // Lines of collection or payment idnosu.
+    DataTable Tahsilat(qint32 idnosu) override;
+    // Card payment receipt number of movement idnosu, 0 when there is none.
+    qint32 SanalposSiranoVer(qint32 idnosu) override;
+    // The receipt as a PDF document.
+    QByteArray SAnalPosPdfVer(qint32 sirano, qint64 &boy) override;
 
     // Outstanding order balances.
     DataTable BakiyelerVer2(qint32 carino) override;
@@ -32,16 +51,8 @@ public:
     DataTable RaporAlinanSiparisler(const TSonucBilgisi *bilgi, double tarih1, double tarih2) override;
     DataTable RaporEnCokSatilanStoklar(const TSonucBilgisi *bilgi, double tarih1, double tarih2) override;
 
-    // Customer console.
-    DataTable CariAra(const TSonucBilgisi *bil, const QString &aranan) override;
-    qint32 SepetSayisi(const TSonucBilgisi *bil) override;
-    std::unique_ptr<TTusSonuclari> TusSonuclariVer(const TSonucBilgisi *bil) override;
-    DataTable CariSepetVer(const TSonucBilgisi *bil, qint32 n) override;
-    QByteArray RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino, const QString &saticiadi,
-                          double tarih1, double tarih2, qint64 &size) override;
-
-    // Badge counts.
-    DataTable BalonGetir(const TSonucBilgisi *bil) override;
+private:
+    Db &db_;
 };
 
 }  // namespace tarsel::server

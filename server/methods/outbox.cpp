@@ -1,9 +1,8 @@
 #include "server/methods/outbox.h"
 
 #include "server/db/pool.h"
-#include "server/methods/dispatch.h"
+#include "server/methods/support.h"
 
-#include <QDateTime>
 
 namespace tarsel::server {
 
@@ -60,9 +59,6 @@ void Check(const OutboxRequest &r, OutboxKind kind)
     }
 }
 
-// A text for a NOT NULL column: a null string would be bound as NULL.
-QString Text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
-
 }  // namespace
 
 qint64 StoreOutboxRequest(Db &db, OutboxKind kind, const OutboxRequest &r)
@@ -82,7 +78,7 @@ qint64 StoreOutboxRequest(Db &db, OutboxKind kind, const OutboxRequest &r)
 
     Check(r, kind);
 
-    const QString when = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString when = NowUtcText();
     const QString tur = kind == OutboxKind::PasswordRequest ? QStringLiteral("SIFRE_ISTEGI") : QStringLiteral("MAIL");
     QSqlQuery ins = db.exec(
         QStringLiteral("INSERT INTO outbox (tur, zaman, bilgisayar_id, kullanici_sirano, carino, baslik, "

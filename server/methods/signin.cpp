@@ -2,8 +2,7 @@
 
 #include "server/db/pool.h"
 #include "server/methods/outbox.h"
-
-#include <cmath>
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -115,11 +114,11 @@ std::unique_ptr<TMobilCariBilgisi> SignInMethods::MobilCariBilgisiGetir(qint32 s
                                {carino});
         if (t.next()) {
             // Sums to the cent: the database may add binary fractions.
-            const double borc = std::round(t.value(0).toDouble() * 100.0) / 100.0;
-            const double alacak = std::round(t.value(1).toDouble() * 100.0) / 100.0;
+            const double borc = Cents(t.value(0).toDouble());
+            const double alacak = Cents(t.value(1).toDouble());
             card->setTLBORC(borc);
             card->setTLALACAK(alacak);
-            card->setTLBAKIYE(std::round((borc - alacak) * 100.0) / 100.0);
+            card->setTLBAKIYE(Cents(borc - alacak));
         }
     }
     return card;

@@ -2,7 +2,7 @@
 
 #include "server/methods/pricing.h"
 #include "server/db/pool.h"
-#include "server/methods/dispatch.h"
+#include "server/methods/support.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,83 +13,6 @@
 #include <vector>
 
 namespace tarsel::server {
-
-QString NormalizeSearchText(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
-    QString out;
-    out.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        const char16_t c = text.at(i).unicode();
-        char16_t r = c;
-        if (c >= u'a' && c <= u'z') r = char16_t(c - u'a' + u'A');
-        else switch (c) {
-            case u'İ': case u'ı': r = u'I'; break;
-            case u'Ş': case u'ş': r = u'S'; break;
-            case u'Ö': case u'ö': r = u'O'; break;
-            case u'Ç': case u'ç': r = u'C'; break;
-            case u'Ğ': case u'ğ': r = u'G'; break;
-            case u'Ü': case u'ü': r = u'U'; break;
-            default: break;
-            }
-        out.append(QChar(r));
-    }
-    return out;
-}
-
-namespace {
-
-bool IsWordChar(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
-}
-
-// A character of the normal form as it counts in a word: A-Z and 0-9 as they
-// are, a-z raised, other Latin letters by their base letter (Ä -> A);
-// 0 for a separator, 1 for a mark that is skipped (combining accents).
-char16_t WordChar(QChar ch)
-{
-    char16_t c = ch.unicode();
-    if (IsWordChar(c)) return c;
-    if (c >= u'a' && c <= u'z') return char16_t(c - u'a' + u'A');
-    if (ch.category() == QChar::Mark_NonSpacing) return 1;
-    if (!ch.isLetter()) return 0;
-    const QString base = ch.decomposition();
-    if (base.isEmpty()) return 0;
-    const char16_t b = base.at(0).unicode();
-    if (IsWordChar(b)) return b;
-    if (b >= u'a' && b <= u'z') return char16_t(b - u'a' + u'A');
-    return 0;
-}
-
-// Words in order of appearance; duplicates kept.
-QStringList SplitWords(const QString &normal)
-{
-    QStringList words;
-    QString current;
-    for (QChar ch : normal) {
-        const char16_t c = WordChar(ch);
-        if (c == 1) continue;
-        if (c == 0) {
-            if (!current.isEmpty()) words << current, current.clear();
-            continue;
-        }
-        current.append(QChar(c));
-    }
-    if (!current.isEmpty()) words << current;
-    return words;
-}
-
-}  // namespace
-
-QStringList SearchWords(const QString &text)
-{
-    QStringList words = SplitWords(NormalizeSearchText(text));
-    words.removeDuplicates();
-    return words;
-}
 
 bool IsNoRestriction(const QString &entry)
 {
@@ -115,9 +38,9 @@ QString PrefixUpperBound(const QString &prefix)
 QStringList StockTokens(const StockSearchFields &f)
 {
     QStringList tokens;
-    auto addText = [&](const QString &text) { tokens << SplitWords(NormalizeSearchText(text)); };
+    auto addText = [&](const QString &text) { tokens << SplitSearchWords(NormalizeSearchText(text)); };
     auto addCode = [&](const QString &code) {
-        const QStringList parts = SplitWords(NormalizeSearchText(code));
+        const QStringList parts = SplitSearchWords(NormalizeSearchText(code));
         tokens << parts;
         if (parts.size() > 1) tokens << parts.join(QString());
     };

@@ -1,6 +1,6 @@
 #pragma once
-// Stock search: the normal form of search texts, the search words stored per
-// item, and the search query.
+// Stock search: the search words stored per item and the search query (the
+// normal form of search texts is in searchtext.h).
 //
 // Matching rule: the search text is split into words (normal form, then every
 // character that is not A-Z or 0-9 separates words); an item matches when
@@ -16,6 +16,7 @@
 // indexed queries on SQLite and PostgreSQL; the key ranges only use the
 // characters 0-9 and A-Z, whose order is the same in every collation.
 
+#include "server/methods/searchtext.h"
 #include "wire/datatable.h"
 
 #include <QSqlQuery>
@@ -46,16 +47,6 @@ inline constexpr int kMaxRangedWords = 3;
 // A word with this many item words beginning with it counts as common: it
 // does not narrow the candidates of a rarer word.
 inline constexpr int kCommonWordCount = 2000;
-
-// The client's normal form of a search text: characters at or below U+0020
-// removed at both ends, a-z in upper case, and İ ı Ş ş Ö ö Ç ç Ğ ğ Ü ü folded
-// to I S O C G U. Nothing else changes.
-QString NormalizeSearchText(const QString &text);
-
-// The search words of a text: its normal form, other accented Latin letters
-// reduced to their base letter, split at every character that is not A-Z or
-// 0-9. Duplicates are dropped; order is kept.
-QStringList SearchWords(const QString &text);
 
 // True for a list entry that restricts nothing: empty, or " HEPSİ" (any
 // spelling with the same normal form).

@@ -1,15 +1,15 @@
 #include "server/methods/support.h"
 
 #include "remote/baglantiu.h"
+#include "server/db/columns.h"
 #include "server/db/pool.h"
-#include "server/methods/dispatch.h"
 
 #include <QLocale>
 #include <QTimeZone>
 
 #include <cmath>
 
-namespace tarsel::server::history {
+namespace tarsel::server {
 
 namespace {
 
@@ -18,6 +18,14 @@ const QDate kOleEpoch(1899, 12, 30);
 std::string Utf8(const QString &s) { return s.toStdString(); }
 
 }  // namespace
+
+// ---- values ------------------------------------------------------------------
+
+QString Text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+qint64 ToCents(const QVariant &v) { return qint64(std::llround(v.toDouble() * 100.0)); }
+
+double Cents(double v) { return std::round(v * 100.0) / 100.0; }
 
 // ---- dates -------------------------------------------------------------------
 
@@ -101,7 +109,22 @@ QString UtcTextFromLocal(const QDateTime &local)
     return local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString NowUtcText() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
 QString DayText(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QVariant DateCell(const QVariant &stored)
+{
+    if (stored.isNull()) return QVariant();
+    const QString s = stored.toString().trimmed();
+    if (s.size() <= 10) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+    return dt.isValid() ? QVariant(dt) : QVariant();
+}
 
 QDate CalendarDay(double tarih)
 {
@@ -133,23 +156,53 @@ DayRange CalendarDays(double tarih1, double tarih2)
 
 // ---- the caller ----------------------------------------------------------------
 
+namespace {
+
+struct UserRow {
+    Caller caller;
+    bool active = false;
+};
+
+// User `sirano` as the users table has it; false when there is none.
+bool LoadUser(Db &db, qint64 sirano, UserRow &row)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sirano, adi, musteri_tipi, carino, satici_no, aktif "
+                                         "FROM users WHERE sirano = ?"),
+                          {sirano});
+    if (!q.next()) return false;
+    const auto [no, adi, tipi, carino, satici, aktif] =
+        ColumnIndexes(q, "sirano", "adi", "musteri_tipi", "carino", "satici_no", "aktif");
+    Caller &c = row.caller;
+    c.sirano = q.value(no).toLongLong();
+    c.name = q.value(adi).toString();
+    c.type = q.value(tipi).toInt();
+    c.carino = q.value(carino).isNull() ? 0 : q.value(carino).toInt();
+    c.hasSalesperson = !q.value(satici).isNull();
+    c.saticiNo = c.hasSalesperson ? q.value(satici).toLongLong() : 0;
+    row.active = q.value(aktif).toInt() == 1;
+    return true;
+}
+
+}  // namespace
+
 Caller ResolveCaller(Db &db, const TSonucBilgisi *record)
 {
     if (!record) throw MethodError("Oturum bilgisi gönderilmedi");
     if (record->Sirano() <= 0) throw MethodError("Oturum bilgisinde kullanıcı yok; lütfen yeniden giriş yapın");
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sirano, adi, musteri_tipi, carino, satici_no, aktif "
-                                         "FROM users WHERE sirano = ?"),
-                          {record->Sirano()});
-    if (!q.next())
+    UserRow u;
+    if (!LoadUser(db, record->Sirano(), u))
         throw MethodError("Kullanıcı bulunamadı (sıra no " + std::to_string(record->Sirano()) + ")");
-    Caller c;
-    c.sirano = q.value(0).toLongLong();
-    c.name = q.value(1).toString();
-    c.type = q.value(2).toInt();
-    c.carino = q.value(3).isNull() ? 0 : q.value(3).toInt();
-    c.saticiNo = q.value(4).isNull() ? 0 : q.value(4).toLongLong();
-    if (q.value(5).toInt() != 1) throw MethodError("Kullanıcı hesabı etkin değil: " + Utf8(c.name));
-    return c;
+    if (!u.active) throw MethodError("Kullanıcı hesabı etkin değil: " + Utf8(u.caller.name));
+    return u.caller;
+}
+
+Caller RequireUser(Db &db, qint64 sirano, int carino)
+{
+    UserRow u;
+    if (!LoadUser(db, sirano, u)) throw MethodError("Kullanıcı bulunamadı (" + std::to_string(sirano) + ")");
+    if (!u.active) throw MethodError("Kullanıcı etkin değil: " + Utf8(u.caller.name));
+    if (!u.caller.isStaff() && u.caller.carino != carino) throw MethodError("Bu cari hesapta işlem yetkiniz yok");
+    return u.caller;
 }
 
 void CheckAccountExists(Db &db, int carino)
@@ -166,47 +219,4 @@ void CheckAccountAccess(Db &db, const Caller &caller, int carino)
         throw MethodError("Bu cari hesap için yetkiniz yok (cari no " + std::to_string(carino) + ")");
 }
 
-// ---- search --------------------------------------------------------------------
-
-QString FoldForSearch(const QString &text)
-{
-    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    const QString upper = turkish.toUpper(text);
-    QString out;
-    out.reserve(upper.size());
-    bool blank = true;  // collapses runs of blanks and drops leading ones
-    for (QChar ch : upper) {
-        switch (ch.unicode()) {
-        case 0x0130:  // İ
-        case 0x0131:  // ı (toUpper gives I already, kept for safety)
-        case 'i':
-            ch = QLatin1Char('I');
-            break;
-        case 0x00D6: ch = QLatin1Char('O'); break;  // Ö
-        case 0x00DC: ch = QLatin1Char('U'); break;  // Ü
-        case 0x015E: ch = QLatin1Char('S'); break;  // Ş
-        case 0x00C7: ch = QLatin1Char('C'); break;  // Ç
-        case 0x011E: ch = QLatin1Char('G'); break;  // Ğ
-        case 0x00C2: ch = QLatin1Char('A'); break;  // Â
-        case 0x00CE: ch = QLatin1Char('I'); break;  // Î
-        case 0x00DB: ch = QLatin1Char('U'); break;  // Û
-        default: break;
-        }
-        if (ch.isSpace() || ch.category() == QChar::Other_Control) {
-            if (!blank) out += QLatin1Char(' ');
-            blank = true;
-            continue;
-        }
-        out += ch;
-        blank = false;
-    }
-    if (out.endsWith(QLatin1Char(' '))) out.chop(1);
-    return out;
-}
-
-QStringList SearchWords(const QString &text)
-{
-    return FoldForSearch(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-}  // namespace tarsel::server::history
+}  // namespace tarsel::server

@@ -1,7 +1,8 @@
 #include "server/net/rpc.h"
 
 #include "server/net/handlers.h"
-#include "server/methods/servermethods.h"
+#include "server/methods/groups.h"
+#include "server/methods/support.h"
 #include "wire/methodtable.h"
 
 namespace tarsel::server {
@@ -11,7 +12,7 @@ std::string HandshakeBody()
     return std::string(R"({"server":"tarsel-server","protocol":)") + std::to_string(wire::kProtocolVersion) + "}";
 }
 
-Response AnswerCall(TServerMethods1 &methods, int methodId, const std::string &body)
+Response AnswerCall(const MethodGroups &groups, int methodId, const std::string &body)
 {
     const char *name = wire::kMethods[methodId].name;
     // One parser per worker thread: it keeps its buffers between calls.
@@ -22,7 +23,7 @@ Response AnswerCall(TServerMethods1 &methods, int methodId, const std::string &b
         if (doc.type() != simdjson::dom::element_type::OBJECT || doc["params"].get(params))
             throw wire::ProtocolError("the request must be an object with a \"params\" array");
         RpcAnswer answer;
-        Dispatch(methods, methodId, params, answer);
+        Dispatch(groups, methodId, params, answer);
         if (answer.isStream()) {
             Response r;
             r.status = 200;
@@ -56,8 +57,8 @@ void InstallRpc(HttpServer &server, DbPool &pool, const ServerConfig &)
         }
         const int id = wire::FindMethod(request.rpcMethod);
         if (id < 0) return Response::Error(404, "Bilinmeyen metot: TServerMethods1." + request.rpcMethod);
-        ServerMethods methods(db);
-        return AnswerCall(methods, id, request.body);
+        const AllGroups all(db);
+        return AnswerCall(all.groups(), id, request.body);
     }));
 }
 

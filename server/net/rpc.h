@@ -10,16 +10,16 @@
 
 namespace tarsel::server {
 
-class TServerMethods1;
+struct MethodGroups;
 
 // Installs the handler of GET /datasnap/handshake and
 // POST /datasnap/TServerMethods1.<Method>.
 void InstallRpc(HttpServer &server, DbPool &pool, const ServerConfig &config);
 
-// One call on any implementation of the methods: decodes the body, runs the
-// method and encodes its answer, or an error answer with a clear text
+// One call on any set of method groups: decodes the body, runs the method on
+// its section's group and encodes its answer, or an error answer with a clear text
 // (400 bad request, 501 not implemented, 500 method or database error).
-Response AnswerCall(TServerMethods1 &methods, int methodId, const std::string &body);
+Response AnswerCall(const MethodGroups &groups, int methodId, const std::string &body);
 
 std::string HandshakeBody();
 

@@ -4,7 +4,7 @@
 
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
-#include "server/methods/dispatch.h"
+#include "server/methods/support.h"
 #include "util/money.h"
 
 #include <gtest/gtest.h>

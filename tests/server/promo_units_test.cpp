@@ -5,6 +5,7 @@
 #include "server/demo/files.h"
 #include "server/documents/gifencoder.h"
 #include "server/documents/pdfwriter.h"
+#include "server/documents/receipt.h"
 #include "server/methods/announcements.h"
 #include "tests/server/promo_support.h"
 
