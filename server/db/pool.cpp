@@ -340,12 +340,15 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &binds)
     }
 }
 
+// scalar() reads the one column its statement selects, whatever its name.
+constexpr int kScalarColumn = 0;
+
 QVariant Db::scalar(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = exec(sql, binds);
     if (!q.next())
         return {};
-    QVariant v = q.value(0);
+    QVariant v = q.value(kScalarColumn);
     q.finish();
     return v;
 }

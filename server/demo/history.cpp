@@ -8,6 +8,7 @@
 #include "server/demo/seed.h"
 
 #include "server/methods/pricing.h"
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/support.h"
 #include "util/money.h"
@@ -89,18 +90,22 @@ void SeedHistoryDemo(Db &db)
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT stokno, barkod, adi, durum, kdv, marka, ana_grup, liste_fiyat, "
                                              "kamp_fiyat, kampanya FROM stock WHERE aktif = 1 ORDER BY stokno"));
+        const auto [colStokno, colBarkod, colAdi, colDurum, colKdv, colMarka, colAnaGrup, colListeFiyat,
+                    colKampFiyat, colKampanya] =
+            ColumnIndexes(q, "stokno", "barkod", "adi", "durum", "kdv", "marka", "ana_grup", "liste_fiyat",
+                          "kamp_fiyat", "kampanya");
         while (q.next()) {
             StockItem s;
-            s.stokno = q.value(0).toInt();
-            s.code = q.value(1).toString();
-            s.name = q.value(2).toString();
-            s.status = q.value(3).toInt();
-            s.vat = q.value(4).toDouble();
-            s.price.manufacturer = q.value(5).toString();
-            s.price.mainGroup = q.value(6).toString();
-            s.price.listPrice = q.value(7).toDouble();
-            s.price.campaignPrice = q.value(8).toDouble();
-            s.price.campaign = q.value(9).toInt() == 1;
+            s.stokno = q.value(colStokno).toInt();
+            s.code = q.value(colBarkod).toString();
+            s.name = q.value(colAdi).toString();
+            s.status = q.value(colDurum).toInt();
+            s.vat = q.value(colKdv).toDouble();
+            s.price.manufacturer = q.value(colMarka).toString();
+            s.price.mainGroup = q.value(colAnaGrup).toString();
+            s.price.listPrice = q.value(colListeFiyat).toDouble();
+            s.price.campaignPrice = q.value(colKampFiyat).toDouble();
+            s.price.campaign = q.value(colKampanya).toInt() == 1;
             s.price.vatRate = s.vat;
             stock.push_back(s);
         }
@@ -111,9 +116,12 @@ void SeedHistoryDemo(Db &db)
     QHash<QString, DemoUserRow> users;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT sirano, adi, musteri_tipi, satici_no FROM users"));
+        const auto [qSirano, qAdi, qMusteriTipi, qSaticiNo] =
+            ColumnIndexes(q, "sirano", "adi", "musteri_tipi", "satici_no");
         while (q.next())
-            users.insert(q.value(1).toString(),
-                         {q.value(0).toLongLong(), q.value(1).toString(), QString(), q.value(2).toInt(), q.value(3)});
+            users.insert(q.value(qAdi).toString(),
+                         {q.value(qSirano).toLongLong(), q.value(qAdi).toString(), QString(),
+                          q.value(qMusteriTipi).toInt(), q.value(qSaticiNo)});
         for (const DemoUser &u : kDemoUsers)
             if (users.contains(QString::fromUtf8(u.name)))
                 users[QString::fromUtf8(u.name)].machine = QString::fromUtf8(u.demoMachine);
@@ -125,7 +133,8 @@ void SeedHistoryDemo(Db &db)
     std::vector<Delivery> deliveries;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT sirano, adi FROM delivery_types ORDER BY sira, sirano"));
-        while (q.next()) deliveries.push_back({q.value(0).toInt(), q.value(1).toString()});
+        const auto [qSirano, qAdi] = ColumnIndexes(q, "sirano", "adi");
+        while (q.next()) deliveries.push_back({q.value(qSirano).toInt(), q.value(qAdi).toString()});
     }
     struct Carrier {
         qint64 no;
@@ -135,11 +144,14 @@ void SeedHistoryDemo(Db &db)
     };
     std::vector<Carrier> carriers;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT c.sirano, c.adi, c.kargo_turu, t.adi FROM carriers c "
+        QSqlQuery q = db.exec(QStringLiteral("SELECT c.sirano, c.adi, c.kargo_turu, t.adi AS tur_adi FROM carriers c "
                                              "JOIN carrier_types t ON t.sirano = c.kargo_turu "
                                              "WHERE c.aktif = 1 ORDER BY t.sira, c.sira, c.sirano"));
+        const auto [qSirano, qAdi, qKargoTuru, qTurAdi] =
+            ColumnIndexes(q, "sirano", "adi", "kargo_turu", "tur_adi");
         while (q.next())
-            carriers.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toString()});
+            carriers.push_back({q.value(qSirano).toLongLong(), q.value(qAdi).toString(),
+                                q.value(qKargoTuru).toInt(), q.value(qTurAdi).toString()});
     }
     if (deliveries.empty() || carriers.empty()) return;
 
@@ -166,11 +178,13 @@ void SeedHistoryDemo(Db &db)
             QSqlQuery q = db.exec(QStringLiteral("SELECT stokno, fiyat, ind1, ind2, ind3, ind4 FROM customer_prices "
                                                  "WHERE carino = ?"),
                                   {acc.carino});
+            const auto [qStokno, qFiyat, qInd1, qInd2, qInd3, qInd4] =
+                ColumnIndexes(q, "stokno", "fiyat", "ind1", "ind2", "ind3", "ind4");
             while (q.next())
-                special.insert(q.value(0).toInt(),
-                               {q.value(1).toDouble(),
-                                Rates{q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toDouble(),
-                                      q.value(5).toDouble()}});
+                special.insert(
+                    q.value(qStokno).toInt(),
+                    {q.value(qFiyat).toDouble(), Rates{q.value(qInd1).toDouble(), q.value(qInd2).toDouble(),
+                                                         q.value(qInd3).toDouble(), q.value(qInd4).toDouble()}});
         }
         Numbers n(acc.seed);
         for (const Plan &plan : kPlans) {
@@ -248,8 +262,9 @@ void SeedHistoryDemo(Db &db)
                  QString::fromUtf8(plan.customerNote), QString::fromUtf8(plan.takerNote),
                  QString::fromUtf8(plan.salespersonNote), total, discount, net, tax, RoundTo2Decimals(net + tax),
                  placer.machine});
+            const int colIdno = ColumnIndex(ins.record(), "idno");
             if (!ins.next()) throw DbError("demo: no number for the new order");
-            const qint64 idno = ins.value(0).toLongLong();
+            const qint64 idno = ins.value(colIdno).toLongLong();
             ins.finish();
             int minute = int(lines.size()) * 3;
             for (const Line &l : lines) {

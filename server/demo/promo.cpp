@@ -7,6 +7,7 @@
 
 #include "server/demo/seed.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/demo/files.h"
 #include "server/documents/pdfwriter.h"
@@ -118,8 +119,9 @@ qint64 InsertMovement(Db &db, int carino, const QDate &date, int tur, const QStr
                                          "alacak, aciklama, vade_tarihi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING idno"),
                           {carino, date.toString(Qt::ISODate), tur, turadi, evrak, Money(borc), Money(alacak), note,
                            dueText});
+    const int colIdno = ColumnIndex(q.record(), "idno");
     if (!q.next()) throw DbError("demo: no id for the new movement");
-    return q.value(0).toLongLong();
+    return q.value(colIdno).toLongLong();
 }
 
 void InsertCollectionLine(Db &db, qint64 idno, int sira, const QString &cins, const QVariant &due, qint64 amount,
@@ -140,13 +142,15 @@ public:
                                               "FROM customers c LEFT JOIN salespeople s ON s.satici_no = c.satici_no "
                                               "WHERE c.carino = ?"),
                                {script.carino});
+        const auto [colIskontoOrani, colVadeGun, colBakiye, colCariadi, colAdi, colYetkili] =
+            ColumnIndexes(c, "iskonto_orani", "vade_gun", "bakiye", "cariadi", "adi", "yetkili");
         if (!c.next()) return;  // the account is not there: nothing to add to
-        discount_ = c.value(0).toDouble();
-        term_ = c.value(1).toInt();
-        const qint64 target = Cents(c.value(2).toDouble());
-        customerName_ = c.value(3).toString();
-        salesperson_ = c.value(4).isNull() ? QStringLiteral("") : c.value(4).toString();
-        cardHolder_ = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(c.value(5).toString());
+        discount_ = c.value(colIskontoOrani).toDouble();
+        term_ = c.value(colVadeGun).toInt();
+        const qint64 target = Cents(c.value(colBakiye).toDouble());
+        customerName_ = c.value(colCariadi).toString();
+        salesperson_ = c.value(colAdi).isNull() ? QStringLiteral("") : c.value(colAdi).toString();
+        cardHolder_ = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(c.value(colYetkili).toString());
         if (cardHolder_.isNull()) cardHolder_ = QStringLiteral("");
         c.finish();
 

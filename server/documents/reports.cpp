@@ -1,6 +1,7 @@
 #include "server/documents/reports.h"
 
 #include "remote/baglantiu.h"
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/support.h"
 #include "server/documents/pdfwriter.h"
@@ -56,31 +57,38 @@ struct Account {
 
 Account LoadAccount(Db &db, int carino)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT c.carino, c.carikod, c.cariadi, COALESCE(s.adi, ''), c.yetkili, "
-                                         "c.adres1, c.adres2, c.ilce, c.sehir, c.tel1, c.gsm, c.email, "
-                                         "c.vergi_dairesi, c.vergi_no, c.iskonto_orani, c.vade_gun, c.bakiye "
-                                         "FROM customers c LEFT JOIN salespeople s ON s.satici_no = c.satici_no "
-                                         "WHERE c.carino = ?"),
-                          {carino});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT c.carino, c.carikod, c.cariadi, COALESCE(s.adi, '') AS satici_adi, c.yetkili, "
+                               "c.adres1, c.adres2, c.ilce, c.sehir, c.tel1, c.gsm, c.email, "
+                               "c.vergi_dairesi, c.vergi_no, c.iskonto_orani, c.vade_gun, c.bakiye "
+                               "FROM customers c LEFT JOIN salespeople s ON s.satici_no = c.satici_no "
+                               "WHERE c.carino = ?"),
+                {carino});
+    const auto [colCarino, colCarikod, colCariadi, colSaticiAdi, colYetkili, colAdres1, colAdres2, colIlce,
+                colSehir, colTel1, colGsm, colEmail, colVergiDairesi, colVergiNo, colIskontoOrani, colVadeGun,
+                colBakiye] =
+        ColumnIndexes(q, "carino", "carikod", "cariadi", "satici_adi", "yetkili", "adres1", "adres2", "ilce",
+                      "sehir", "tel1", "gsm", "email", "vergi_dairesi", "vergi_no", "iskonto_orani", "vade_gun",
+                      "bakiye");
     if (!q.next()) throw MethodError("Cari hesap bulunamadı (cari no " + Num(carino) + ")");
     Account a;
-    a.carino = q.value(0).toInt();
-    a.code = q.value(1).toString();
-    a.name = q.value(2).toString();
-    a.salesperson = q.value(3).toString();
-    a.contact = q.value(4).toString();
-    a.address1 = q.value(5).toString();
-    a.address2 = q.value(6).toString();
-    a.district = q.value(7).toString();
-    a.city = q.value(8).toString();
-    a.phone = q.value(9).toString();
-    a.gsm = q.value(10).toString();
-    a.mail = q.value(11).toString();
-    a.taxOffice = q.value(12).toString();
-    a.taxNo = q.value(13).toString();
-    a.discount = q.value(14).toDouble();
-    a.term = q.value(15).toInt();
-    a.balanceCents = ToCents(q.value(16));
+    a.carino = q.value(colCarino).toInt();
+    a.code = q.value(colCarikod).toString();
+    a.name = q.value(colCariadi).toString();
+    a.salesperson = q.value(colSaticiAdi).toString();
+    a.contact = q.value(colYetkili).toString();
+    a.address1 = q.value(colAdres1).toString();
+    a.address2 = q.value(colAdres2).toString();
+    a.district = q.value(colIlce).toString();
+    a.city = q.value(colSehir).toString();
+    a.phone = q.value(colTel1).toString();
+    a.gsm = q.value(colGsm).toString();
+    a.mail = q.value(colEmail).toString();
+    a.taxOffice = q.value(colVergiDairesi).toString();
+    a.taxNo = q.value(colVergiNo).toString();
+    a.discount = q.value(colIskontoOrani).toDouble();
+    a.term = q.value(colVadeGun).toInt();
+    a.balanceCents = ToCents(q.value(colBakiye));
     return a;
 }
 
@@ -121,18 +129,21 @@ SalespersonChoice ChooseSalesperson(Db &db, const QString &text)
     QSqlQuery u = db.exec(QStringLiteral("SELECT u.satici_no, s.adi FROM users u "
                                          "LEFT JOIN salespeople s ON s.satici_no = u.satici_no WHERE u.adi = ?"),
                           {t});
+    const auto [colSaticiNo, colAdi] = ColumnIndexes(u, "satici_no", "adi");
     if (u.next()) {
-        if (u.value(0).isNull()) throw MethodError("Kullanıcının temsilcisi tanımlı değil: " + t.toStdString());
-        c.number = u.value(0).toLongLong();
-        c.name = u.value(1).toString();
+        if (u.value(colSaticiNo).isNull())
+            throw MethodError("Kullanıcının temsilcisi tanımlı değil: " + t.toStdString());
+        c.number = u.value(colSaticiNo).toLongLong();
+        c.name = u.value(colAdi).toString();
         return c;
     }
     u.finish();
     // ... or a salesperson's name.
     QSqlQuery s = db.exec(QStringLiteral("SELECT satici_no, adi FROM salespeople WHERE adi = ?"), {t});
+    const auto [sSaticiNo, sAdi] = ColumnIndexes(s, "satici_no", "adi");
     if (!s.next()) throw MethodError("Temsilci bulunamadı: " + t.toStdString());
-    c.number = s.value(0).toLongLong();
-    c.name = s.value(1).toString();
+    c.number = s.value(sSaticiNo).toLongLong();
+    c.name = s.value(sAdi).toString();
     return c;
 }
 
@@ -182,16 +193,19 @@ QByteArray AccountSummary(Db &db, const Caller &user, int carino, const QDate &d
                                          "WHERE m.carino = ? AND m.tarih >= ? AND m.tarih < ? "
                                          "ORDER BY m.tarih, m.idno"),
                           {carino, DayText(windowStart), nextDay});
+    const auto [colTarih, colTuradi, colEvrakno, colVadeTarihi, colBorc, colAlacak, colVadeGun] =
+        ColumnIndexes(m, "tarih", "turadi", "evrakno", "vade_tarihi", "borc", "alacak", "vade_gun");
     int movements = 0;
     while (m.next()) {
-        const qint64 debit = ToCents(m.value(4));
-        const qint64 credit = ToCents(m.value(5));
+        const qint64 debit = ToCents(m.value(colBorc));
+        const qint64 credit = ToCents(m.value(colAlacak));
         running += debit - credit;
-        QDate due = DateFromDayText(m.value(3).toString());
-        if (!due.isValid() && debit > 0 && !m.value(6).isNull())
-            due = DateFromDayText(m.value(0).toString()).addDays(m.value(6).toInt());
-        doc.addRow({Day(DateFromDayText(m.value(0).toString())), m.value(1).toString(), m.value(2).toString(), Day(due),
-                    debit ? Money(debit) : QString(), credit ? Money(credit) : QString(), Money(running)});
+        QDate due = DateFromDayText(m.value(colVadeTarihi).toString());
+        if (!due.isValid() && debit > 0 && !m.value(colVadeGun).isNull())
+            due = DateFromDayText(m.value(colTarih).toString()).addDays(m.value(colVadeGun).toInt());
+        doc.addRow({Day(DateFromDayText(m.value(colTarih).toString())), m.value(colTuradi).toString(),
+                    m.value(colEvrakno).toString(), Day(due), debit ? Money(debit) : QString(),
+                    credit ? Money(credit) : QString(), Money(running)});
         ++movements;
     }
     m.finish();
@@ -201,15 +215,19 @@ QByteArray AccountSummary(Db &db, const Caller &user, int carino, const QDate &d
 
     // Orders up to the report day, by state.
     doc.addSectionRow(QStringLiteral("Siparişler (durumlarına göre)"));
-    QSqlQuery o = db.exec(QStringLiteral("SELECT st.adi, COUNT(*), SUM(o.genel_tutar), MAX(o.tarih) "
-                                         "FROM orders o JOIN order_states st ON st.durum = o.durum "
-                                         "WHERE o.carino = ? AND o.tarih < ? GROUP BY st.durum, st.adi ORDER BY st.durum"),
-                          {carino, UtcTextFromLocal(QDateTime(day.addDays(1), QTime(0, 0)))});
+    QSqlQuery o = db.exec(
+        QStringLiteral("SELECT st.adi, COUNT(*) AS siparis, SUM(o.genel_tutar) AS tutar, MAX(o.tarih) AS son_tarih "
+                       "FROM orders o JOIN order_states st ON st.durum = o.durum "
+                       "WHERE o.carino = ? AND o.tarih < ? GROUP BY st.durum, st.adi ORDER BY st.durum"),
+        {carino, UtcTextFromLocal(QDateTime(day.addDays(1), QTime(0, 0)))});
+    const auto [colAdi, colSiparis, colTutar, colSonTarih] =
+        ColumnIndexes(o, "adi", "siparis", "tutar", "son_tarih");
     int states = 0;
     while (o.next()) {
-        const QDateTime last = LocalFromUtcText(o.value(3).toString());
-        doc.addRow({QString(), o.value(0).toString(), QStringLiteral("%1 sipariş").arg(o.value(1).toInt()),
-                    QStringLiteral("son: ") + Day(last.date()), Money(ToCents(o.value(2))), QString(), QString()});
+        const QDateTime last = LocalFromUtcText(o.value(colSonTarih).toString());
+        doc.addRow(
+            {QString(), o.value(colAdi).toString(), QStringLiteral("%1 sipariş").arg(o.value(colSiparis).toInt()),
+             QStringLiteral("son: ") + Day(last.date()), Money(ToCents(o.value(colTutar))), QString(), QString()});
         ++states;
     }
     o.finish();
@@ -217,16 +235,17 @@ QByteArray AccountSummary(Db &db, const Caller &user, int carino, const QDate &d
         doc.addRow({QString(), QStringLiteral("Sipariş yok"), QString(), QString(), QString(), QString(), QString()});
 
     // Outstanding order lines now (they have no history of their own).
-    QSqlQuery b = db.exec(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(kalan), 0), "
-                                         "COALESCE(SUM(kalan * net_birimfiyat), 0), "
-                                         "COALESCE(SUM(kalan * net_birimfiyat * kdv / 100), 0) "
+    QSqlQuery b = db.exec(QStringLiteral("SELECT COUNT(*) AS satir, COALESCE(SUM(kalan), 0) AS miktar, "
+                                         "COALESCE(SUM(kalan * net_birimfiyat), 0) AS net, "
+                                         "COALESCE(SUM(kalan * net_birimfiyat * kdv / 100), 0) AS vergi "
                                          "FROM order_lines WHERE carino = ? AND kalan > 0"),
                           {carino});
+    const auto [colSatir, colMiktar, colNet, colVergi] = ColumnIndexes(b, "satir", "miktar", "net", "vergi");
     b.next();
-    const int openLines = b.value(0).toInt();
-    const double openQuantity = b.value(1).toDouble();
-    const qint64 openNet = ToCents(b.value(2));
-    const qint64 openTax = ToCents(b.value(3));
+    const int openLines = b.value(colSatir).toInt();
+    const double openQuantity = b.value(colMiktar).toDouble();
+    const qint64 openNet = ToCents(b.value(colNet));
+    const qint64 openTax = ToCents(b.value(colVergi));
     b.finish();
 
     doc.addTotal(QStringLiteral("Bakiye (%1)").arg(Day(day)),
@@ -271,7 +290,7 @@ QByteArray Receivables(Db &db, const Caller &user, const QDate &day, const QStri
                     {QStringLiteral("En Eski Vade"), 1.0, Qt::AlignHCenter}});
     doc.setEmptyTableText(QStringLiteral("Listelenecek cari hesap yok"));
 
-    QString sql = QStringLiteral("SELECT c.carino, c.carikod, c.cariadi, COALESCE(s.adi, ''), c.vade_gun "
+    QString sql = QStringLiteral("SELECT c.carino, c.carikod, c.cariadi, COALESCE(s.adi, '') AS satici_adi, c.vade_gun "
                                  "FROM customers c LEFT JOIN salespeople s ON s.satici_no = c.satici_no");
     QVariantList binds;
     if (!who.all) {
@@ -285,9 +304,11 @@ QByteArray Receivables(Db &db, const Caller &user, const QDate &day, const QStri
     };
     std::vector<Row> accounts;
     QSqlQuery q = db.exec(sql, binds);
+    const auto [colCarino, colCarikod, colCariadi, colSaticiAdi, colVadeGun] =
+        ColumnIndexes(q, "carino", "carikod", "cariadi", "satici_adi", "vade_gun");
     while (q.next())
-        accounts.push_back({q.value(0).toInt(), q.value(4).toInt(), q.value(1).toString(), q.value(2).toString(),
-                            q.value(3).toString()});
+        accounts.push_back({q.value(colCarino).toInt(), q.value(colVadeGun).toInt(), q.value(colCarikod).toString(),
+                            q.value(colCariadi).toString(), q.value(colSaticiAdi).toString()});
     q.finish();
 
     const QHash<int, Ageing> ages = AgeAccounts(db, day);
@@ -357,32 +378,37 @@ QByteArray SalesTable(Db &db, const Caller &user, int carino, const DayRange &ra
                                          "WHERE o.tarih >= ? AND o.tarih < ?") +
                               accountFilter,
                           binds);
+    const auto [colAdi, colTarih, colNetTutar, colGenelTutar] =
+        ColumnIndexes(o, "adi", "tarih", "net_tutar", "genel_tutar");
     while (o.next()) {
-        const QDateTime when = LocalFromUtcText(o.value(1).toString());
-        Cell &c = table[name(o.value(0))][when.toString(QStringLiteral("yyyy-MM"))];
+        const QDateTime when = LocalFromUtcText(o.value(colTarih).toString());
+        Cell &c = table[name(o.value(colAdi))][when.toString(QStringLiteral("yyyy-MM"))];
         ++c.orders;
-        c.orderNet += ToCents(o.value(2));
-        c.orderTotal += ToCents(o.value(3));
+        c.orderNet += ToCents(o.value(colNetTutar));
+        c.orderTotal += ToCents(o.value(colGenelTutar));
     }
     o.finish();
 
     QVariantList mbinds{range.fromDay, range.toDay};
     if (carino > 0) mbinds << carino;
-    QSqlQuery m = db.exec(QStringLiteral("SELECT COALESCE(NULLIF(i.satici_adi, ''), sp.adi), m.tarih, m.tur, m.borc, "
-                                         "m.alacak FROM account_movements m "
-                                         "JOIN customers c ON c.carino = m.carino "
-                                         "LEFT JOIN salespeople sp ON sp.satici_no = c.satici_no "
-                                         "LEFT JOIN invoices i ON i.idno = m.idno "
-                                         "WHERE m.tarih >= ? AND m.tarih < ? AND m.tur IN (1, 2, 3)") +
-                              (carino > 0 ? QStringLiteral(" AND m.carino = ?") : QString()),
-                          mbinds);
+    QSqlQuery m = db.exec(
+        QStringLiteral("SELECT COALESCE(NULLIF(i.satici_adi, ''), sp.adi) AS satici_adi, m.tarih, m.tur, m.borc, "
+                       "m.alacak FROM account_movements m "
+                       "JOIN customers c ON c.carino = m.carino "
+                       "LEFT JOIN salespeople sp ON sp.satici_no = c.satici_no "
+                       "LEFT JOIN invoices i ON i.idno = m.idno "
+                       "WHERE m.tarih >= ? AND m.tarih < ? AND m.tur IN (1, 2, 3)") +
+            (carino > 0 ? QStringLiteral(" AND m.carino = ?") : QString()),
+        mbinds);
+    const auto [mSaticiAdi, mTarih, mTur, mBorc, mAlacak] =
+        ColumnIndexes(m, "satici_adi", "tarih", "tur", "borc", "alacak");
     while (m.next()) {
-        const QDate when = DateFromDayText(m.value(1).toString());
-        Cell &c = table[name(m.value(0))][when.toString(QStringLiteral("yyyy-MM"))];
-        switch (m.value(2).toInt()) {
-        case kKindSale: c.sales += ToCents(m.value(3)); break;
-        case kKindReturn: c.returns += ToCents(m.value(4)); break;
-        case kKindCollection: c.collections += ToCents(m.value(4)); break;
+        const QDate when = DateFromDayText(m.value(mTarih).toString());
+        Cell &c = table[name(m.value(mSaticiAdi))][when.toString(QStringLiteral("yyyy-MM"))];
+        switch (m.value(mTur).toInt()) {
+        case kKindSale: c.sales += ToCents(m.value(mBorc)); break;
+        case kKindReturn: c.returns += ToCents(m.value(mAlacak)); break;
+        case kKindCollection: c.collections += ToCents(m.value(mAlacak)); break;
         default: break;
         }
     }
@@ -515,18 +541,22 @@ Ageing AgeAccount(Db &db, int carino, const QDate &day, int defaultTerm)
                                          "FROM account_movements m LEFT JOIN invoices i ON i.idno = m.idno "
                                          "WHERE m.carino = ? AND m.tarih < ? ORDER BY m.tarih, m.idno"),
                           {carino, DayText(day.addDays(1))});
+    const auto [colTarih, colTur, colBorc, colAlacak, colVadeTarihi, colVadeGun] =
+        ColumnIndexes(q, "tarih", "tur", "borc", "alacak", "vade_tarihi", "vade_gun");
     while (q.next())
-        ager.add(q.value(0).toString(), q.value(1).toInt(), q.value(2), q.value(3), q.value(4).toString(), q.value(5));
+        ager.add(q.value(colTarih).toString(), q.value(colTur).toInt(), q.value(colBorc), q.value(colAlacak),
+                 q.value(colVadeTarihi).toString(), q.value(colVadeGun));
     return ager.result();
 }
 
 QHash<int, Ageing> AgeAccounts(Db &db, const QDate &day, int onlyCarino)
 {
     QHash<int, Ageing> out;
-    QString sql = QStringLiteral("SELECT m.carino, c.vade_gun, m.tarih, m.tur, m.borc, m.alacak, m.vade_tarihi, "
-                                 "i.vade_gun FROM account_movements m "
-                                 "JOIN customers c ON c.carino = m.carino "
-                                 "LEFT JOIN invoices i ON i.idno = m.idno WHERE m.tarih < ?");
+    QString sql = QStringLiteral(
+        "SELECT m.carino, c.vade_gun AS cari_vade_gun, m.tarih, m.tur, m.borc, m.alacak, m.vade_tarihi, "
+        "i.vade_gun FROM account_movements m "
+        "JOIN customers c ON c.carino = m.carino "
+        "LEFT JOIN invoices i ON i.idno = m.idno WHERE m.tarih < ?");
     QVariantList binds{DayText(day.addDays(1))};
     if (onlyCarino > 0) {
         sql += QStringLiteral(" AND m.carino = ?");
@@ -534,16 +564,19 @@ QHash<int, Ageing> AgeAccounts(Db &db, const QDate &day, int onlyCarino)
     }
     sql += QStringLiteral(" ORDER BY m.carino, m.tarih, m.idno");
     QSqlQuery q = db.exec(sql, binds);
+    const auto [colCarino, colCariVadeGun, colTarih, colTur, colBorc, colAlacak, colVadeTarihi, colVadeGun] =
+        ColumnIndexes(q, "carino", "cari_vade_gun", "tarih", "tur", "borc", "alacak", "vade_tarihi", "vade_gun");
     std::optional<DebtAger> ager;
     int current = 0;
     while (q.next()) {
-        const int carino = q.value(0).toInt();
+        const int carino = q.value(colCarino).toInt();
         if (!ager || carino != current) {
             if (ager) out.insert(current, ager->result());
-            ager.emplace(day, q.value(1).toInt());
+            ager.emplace(day, q.value(colCariVadeGun).toInt());
             current = carino;
         }
-        ager->add(q.value(2).toString(), q.value(3).toInt(), q.value(4), q.value(5), q.value(6).toString(), q.value(7));
+        ager->add(q.value(colTarih).toString(), q.value(colTur).toInt(), q.value(colBorc), q.value(colAlacak),
+                  q.value(colVadeTarihi).toString(), q.value(colVadeGun));
     }
     if (ager) out.insert(current, ager->result());
     return out;

@@ -1,5 +1,6 @@
 #include "server/documents/sellerprofile.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 
 namespace tarsel::server {
@@ -26,15 +27,17 @@ SellerProfile LoadSellerProfile(Db &db)
     SellerProfile p;
     QSqlQuery q = db.exec(QStringLiteral("SELECT unvan, adres, telefon, email, web, vergi_dairesi, vergi_no, mersis_no "
                                          "FROM seller_profile WHERE id = 1"));
+    const auto [colUnvan, colAdres, colTelefon, colEmail, colWeb, colVergiDairesi, colVergiNo, colMersisNo] =
+        ColumnIndexes(q, "unvan", "adres", "telefon", "email", "web", "vergi_dairesi", "vergi_no", "mersis_no");
     if (q.next()) {
-        p.unvan = q.value(0).toString();
-        p.adres = q.value(1).toString();
-        p.telefon = q.value(2).toString();
-        p.email = q.value(3).toString();
-        p.web = q.value(4).toString();
-        p.vergiDairesi = q.value(5).toString();
-        p.vergiNo = q.value(6).toString();
-        p.mersisNo = q.value(7).toString();
+        p.unvan = q.value(colUnvan).toString();
+        p.adres = q.value(colAdres).toString();
+        p.telefon = q.value(colTelefon).toString();
+        p.email = q.value(colEmail).toString();
+        p.web = q.value(colWeb).toString();
+        p.vergiDairesi = q.value(colVergiDairesi).toString();
+        p.vergiNo = q.value(colVergiNo).toString();
+        p.mersisNo = q.value(colMersisNo).toString();
     }
     if (p.unvan.trimmed().isEmpty()) p.unvan = QString::fromUtf8(kDefaultSellerName);
     return p;

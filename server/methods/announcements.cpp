@@ -1,5 +1,6 @@
 #include "server/methods/announcements.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/catalogue.h"
 #include "server/methods/outbox.h"
@@ -21,11 +22,12 @@ const char *const kAdvertFilter = "aktif = 1 AND (baslangic IS NULL OR baslangic
 
 std::unique_ptr<TAcilisEkran> AdvertFrom(const QSqlQuery &q)
 {
+    const auto [sirano, baslik, arama, resim] = ColumnIndexes(q, "sirano", "baslik", "arama", "resim");
     auto ad = std::make_unique<TAcilisEkran>();
-    ad->setSiraNo(q.value(0).toInt());
-    ad->setBaslik(q.value(1).toString());
-    ad->setArama(q.value(2).toString());
-    const QByteArray picture = q.value(3).toByteArray();
+    ad->setSiraNo(q.value(sirano).toInt());
+    ad->setBaslik(q.value(baslik).toString());
+    ad->setArama(q.value(arama).toString());
+    const QByteArray picture = q.value(resim).toByteArray();
     ad->setResim(QString::fromLatin1(picture.toHex().toUpper()));
     return ad;
 }
@@ -109,9 +111,10 @@ std::unique_ptr<TAcilisEkranlariki> AnnouncementMethods::AcilisEkranlarVer2()
 QString AnnouncementMethods::KayanYaziGetir()
 {
     QSqlQuery q = db_.exec(QStringLiteral("SELECT metin FROM ticker_items WHERE aktif = 1 ORDER BY sira, sirano"));
+    const int colMetin = ColumnIndex(q.record(), "metin");
     QStringList items;
     while (q.next()) {
-        const QString s = q.value(0).toString();
+        const QString s = q.value(colMetin).toString();
         if (!s.trimmed().isEmpty()) items << s;
     }
     return items.join(QString::fromLatin1(kTickerSeparator));
@@ -120,7 +123,8 @@ QString AnnouncementMethods::KayanYaziGetir()
 QByteArray AnnouncementMethods::banner(int place, qint64 &size)
 {
     QSqlQuery q = db_.exec(QStringLiteral("SELECT resim FROM banners WHERE yer = ?"), {place});
-    QByteArray bytes = q.next() ? q.value(0).toByteArray() : QByteArray();
+    const int colResim = ColumnIndex(q.record(), "resim");
+    QByteArray bytes = q.next() ? q.value(colResim).toByteArray() : QByteArray();
     size = bytes.size();
     return bytes;
 }
@@ -174,9 +178,12 @@ DataTable AnnouncementMethods::DosyaListesi2()
     t.addColumn(QStringLiteral("BOYUT"), FieldType::Int64);
     QSqlQuery q = db_.exec(QStringLiteral("SELECT sirano, aciklama, dosya_adi, tarih, boyut FROM documents "
                                           "WHERE aktif = 1 ORDER BY sira, sirano"));
+    const auto [colSirano, colAciklama, colDosyaAdi, colTarih, colBoyut] =
+        ColumnIndexes(q, "sirano", "aciklama", "dosya_adi", "tarih", "boyut");
     while (q.next()) {
-        const QString file = SafeDocumentFileName(q.value(2).toString());
-        t.appendRow({q.value(0), q.value(1), file, DocumentIconIndex(file), 0, DateCell(q.value(3)), q.value(4)});
+        const QString file = SafeDocumentFileName(q.value(colDosyaAdi).toString());
+        t.appendRow({q.value(colSirano), q.value(colAciklama), file, DocumentIconIndex(file), 0,
+                     DateCell(q.value(colTarih)), q.value(colBoyut)});
     }
     return t;
 }
@@ -187,9 +194,10 @@ QByteArray AnnouncementMethods::BelgeIndir(qint32 sirano, qint64 &size, QString 
     adi.clear();
     QSqlQuery q = db_.exec(QStringLiteral("SELECT dosya_adi, icerik FROM documents WHERE sirano = ? AND aktif = 1"),
                            {sirano});
+    const auto [colDosyaAdi, colIcerik] = ColumnIndexes(q, "dosya_adi", "icerik");
     if (!q.next()) throw MethodError(QStringLiteral("Belge bulunamadı (sıra no %1)").arg(sirano).toStdString());
-    adi = SafeDocumentFileName(q.value(0).toString());
-    QByteArray content = q.value(1).toByteArray();
+    adi = SafeDocumentFileName(q.value(colDosyaAdi).toString());
+    QByteArray content = q.value(colIcerik).toByteArray();
     size = content.size();
     return content;
 }

@@ -3,6 +3,7 @@
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
 #include "server/methods/support.h"
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/documents/reports.h"
 #include "server/log.h"
@@ -13,6 +14,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tarsel::server {
@@ -21,6 +23,13 @@ namespace {
 
 // Longest note of an order.
 constexpr int kMaxOrderNote = 4000;
+
+// The columns of a basket line that its order line copies, by the same names
+// in both tables.
+constexpr std::array<const char *, 22> kOrderedLineColumns = {
+    "stokno", "barkod", "stokadi", "miktar", "birimfiyat", "ilk_fiyat", "ind1", "ind2", "ind3", "ind4", "kdv", "k",
+    "tutar", "indirim_tutar", "net_birimfiyat", "net_tutar", "vergi_tutari", "veren_id", "verilis_tarihi", "kur",
+    "kurtl", "aciklama"};
 
 void CheckQuantity(double miktar)
 {
@@ -142,58 +151,71 @@ DataTable BasketMethods::SepetVer2(qint32 carino)
                        "LEFT JOIN customers c ON c.carino = b.carino "
                        "WHERE b.carino = ? ORDER BY b.sirano"),
         {carino});
+    const auto [colSirano, colSec, colVerilisTarihi, colBarkod, colOemno, colStokadi, colMiktar, colBirimfiyat,
+                colTutar, colInd1, colInd2, colInd3, colInd4, colNetBirimfiyat, colNetTutar, colAdi, colDurum,
+                colCarino, colStokno, colFinishKod, colIndirimTutar, colKdv, colVergiTutari, colKur, colKurtl,
+                colVerenId, colAciklama, colCarikod, colCariadi, colOem1, colOem2, colOem3, colOem4, colUreticiKodu,
+                colDigerAdi, colDpKod, colMarka, colModel, colAnaGrup, colOzelKod, colPKod, colKalan, colIlkFiyat,
+                colK] =
+        ColumnIndexes(q, "sirano", "sec", "verilis_tarihi", "barkod", "oemno", "stokadi", "miktar", "birimfiyat",
+                      "tutar", "ind1", "ind2", "ind3", "ind4", "net_birimfiyat", "net_tutar", "adi", "durum",
+                      "carino", "stokno", "finish_kod", "indirim_tutar", "kdv", "vergi_tutari", "kur", "kurtl",
+                      "veren_id", "aciklama", "carikod", "cariadi", "oem1", "oem2", "oem3", "oem4", "uretici_kodu",
+                      "diger_adi", "dp_kod", "marka", "model", "ana_grup", "ozel_kod", "p_kod", "kalan",
+                      "ilk_fiyat", "k");
     while (q.next()) {
-        const QDateTime given = LocalFromUtcText(q.value(2).toString());
-        const Rates rates{q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble(), q.value(12).toDouble()};
+        const QDateTime given = LocalFromUtcText(q.value(colVerilisTarihi).toString());
+        const Rates rates{q.value(colInd1).toDouble(), q.value(colInd2).toDouble(), q.value(colInd3).toDouble(),
+                          q.value(colInd4).toDouble()};
         t.appendRow({
-            q.value(1).toInt(),                                 // SEC
-            OleFromDateTime(given),                                     // VERILISTARIHI
-            q.value(3).toString(),                              // BARKOD
-            q.value(4).toString(),                              // OEMNO
-            q.value(5).toString(),                              // STOKADI
-            q.value(6).toDouble(),                              // MIKTAR
-            q.value(7).toDouble(),                              // BIRIMFIYAT
-            q.value(8).toDouble(),                              // TUTAR
-            RatesText(rates),                                   // INDIRIMYAZI
-            q.value(13).toDouble(),                             // NETBIRIMFIYAT
-            q.value(14).toDouble(),                             // NETTUTAR
-            q.value(15).toString(),                             // VEREN
-            q.value(16).toInt(),                                // DURUM
-            q.value(0).toInt(),                                 // SIRANO
-            0,                                                  // SIPARISNO
-            q.value(17).toInt(),                                // CARINO
-            OleFromDateTime(QDateTime(given.date(), QTime(0, 0))),      // TARIH
-            0,                                                  // AKTAR
-            q.value(18).toInt(),                                // STOKNO
-            q.value(19).toString(),                             // FINISHKOD
-            rates[0], rates[1], rates[2],                       // INDIRIMORANI1..3
-            q.value(20).toDouble(),                             // INDIRIMTUTAR
-            q.value(21).toDouble(),                             // KDV
-            q.value(22).toDouble(),                             // VERGITUTARI
-            q.value(23).toString(),                             // KUR
-            q.value(24).toDouble(),                             // KURTL
-            q.value(25).toInt(),                                // VERENIDNO
+            q.value(colSec).toInt(),                                   // SEC
+            OleFromDateTime(given),                                    // VERILISTARIHI
+            q.value(colBarkod).toString(),                             // BARKOD
+            q.value(colOemno).toString(),                              // OEMNO
+            q.value(colStokadi).toString(),                            // STOKADI
+            q.value(colMiktar).toDouble(),                             // MIKTAR
+            q.value(colBirimfiyat).toDouble(),                         // BIRIMFIYAT
+            q.value(colTutar).toDouble(),                              // TUTAR
+            RatesText(rates),                                          // INDIRIMYAZI
+            q.value(colNetBirimfiyat).toDouble(),                      // NETBIRIMFIYAT
+            q.value(colNetTutar).toDouble(),                           // NETTUTAR
+            q.value(colAdi).toString(),                                // VEREN
+            q.value(colDurum).toInt(),                                 // DURUM
+            q.value(colSirano).toInt(),                                // SIRANO
+            0,                                                         // SIPARISNO
+            q.value(colCarino).toInt(),                                // CARINO
+            OleFromDateTime(QDateTime(given.date(), QTime(0, 0))),     // TARIH
+            0,                                                         // AKTAR
+            q.value(colStokno).toInt(),                                // STOKNO
+            q.value(colFinishKod).toString(),                          // FINISHKOD
+            rates[0], rates[1], rates[2],                              // INDIRIMORANI1..3
+            q.value(colIndirimTutar).toDouble(),                       // INDIRIMTUTAR
+            q.value(colKdv).toDouble(),                                // KDV
+            q.value(colVergiTutari).toDouble(),                        // VERGITUTARI
+            q.value(colKur).toString(),                                // KUR
+            q.value(colKurtl).toDouble(),                              // KURTL
+            q.value(colVerenId).toInt(),                               // VERENIDNO
             given.isValid() ? given.toString(QStringLiteral("HH:mm")) : QString(),  // SAAT
-            0, 0,                                               // TESLIMID, KARGOID
-            q.value(26).toString(),                             // ACIKLAMA
-            0,                                                  // IDNO
-            q.value(25).toInt(),                                // VERENSIRANO
-            q.value(27).toString(), q.value(28).toString(),     // CARIKOD, CARIADI
-            q.value(29).toString(), q.value(30).toString(),     // OEM1, OEM2
-            q.value(31).toString(), q.value(32).toString(),     // OEM3, OEM4
-            q.value(18).toInt(),                                // STOK_STOKNO
-            q.value(33).toString(),                             // URETICIKODU
-            q.value(34).toString(),                             // DIGERADI
-            q.value(35).toString(),                             // DPKOD
-            q.value(36).toString(),                             // MARKA
-            q.value(37).toString(),                             // MODEL
-            q.value(38).toString(),                             // ANAGRUP
-            q.value(39).toString(),                             // OZELKOD
-            q.value(40).toString(),                             // PKOD
-            q.value(41).toDouble(),                             // KALAN
-            rates[3],                                           // INDIRIMORANI4
-            q.value(42).toDouble(),                             // ILKFIYAT
-            q.value(43).toInt(),                                // K
+            0, 0,                                                      // TESLIMID, KARGOID
+            q.value(colAciklama).toString(),                           // ACIKLAMA
+            0,                                                         // IDNO
+            q.value(colVerenId).toInt(),                               // VERENSIRANO
+            q.value(colCarikod).toString(), q.value(colCariadi).toString(),  // CARIKOD, CARIADI
+            q.value(colOem1).toString(), q.value(colOem2).toString(),  // OEM1, OEM2
+            q.value(colOem3).toString(), q.value(colOem4).toString(),  // OEM3, OEM4
+            q.value(colStokno).toInt(),                                // STOK_STOKNO
+            q.value(colUreticiKodu).toString(),                        // URETICIKODU
+            q.value(colDigerAdi).toString(),                           // DIGERADI
+            q.value(colDpKod).toString(),                              // DPKOD
+            q.value(colMarka).toString(),                              // MARKA
+            q.value(colModel).toString(),                              // MODEL
+            q.value(colAnaGrup).toString(),                            // ANAGRUP
+            q.value(colOzelKod).toString(),                            // OZELKOD
+            q.value(colPKod).toString(),                               // PKOD
+            q.value(colKalan).toDouble(),                              // KALAN
+            rates[3],                                                  // INDIRIMORANI4
+            q.value(colIlkFiyat).toDouble(),                           // ILKFIYAT
+            q.value(colK).toInt(),                                     // K
         });
     }
     return t;
@@ -230,9 +252,10 @@ qint32 BasketMethods::SepetEkle2(const TSonucBilgisi *, qint32 carino, qint32 st
         QSqlQuery existing = db_.exec(
             QStringLiteral("SELECT sirano, miktar FROM basket_lines WHERE carino = ? AND stokno = ? ORDER BY sirano"),
             {carino, stokno});
+        const auto [colSirano, colMiktar] = ColumnIndexes(existing, "sirano", "miktar");
         if (existing.next()) {
-            const qint64 sirano = existing.value(0).toLongLong();
-            const double quantity = existing.value(1).toDouble() + miktar;
+            const qint64 sirano = existing.value(colSirano).toLongLong();
+            const double quantity = existing.value(colMiktar).toDouble() + miktar;
             existing.finish();
             CheckQuantity(quantity);
             const LineAmounts a = ComputeLineAmounts(price, quantity, rates, item->vatRate);
@@ -278,11 +301,13 @@ qint32 BasketMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint3
         QSqlQuery line = db_.exec(QStringLiteral("SELECT birimfiyat, ind1, ind2, ind3, ind4, kdv FROM basket_lines "
                                                  "WHERE sirano = ? AND carino = ?"),
                                   {_sepetsirano, carino});
+        const auto [colBirimfiyat, colInd1, colInd2, colInd3, colInd4, colKdv] =
+            ColumnIndexes(line, "birimfiyat", "ind1", "ind2", "ind3", "ind4", "kdv");
         if (!line.next()) return;
-        double price = line.value(0).toDouble();
-        Rates rates{line.value(1).toDouble(), line.value(2).toDouble(), line.value(3).toDouble(),
-                    line.value(4).toDouble()};
-        const double vat = line.value(5).toDouble();
+        double price = line.value(colBirimfiyat).toDouble();
+        Rates rates{line.value(colInd1).toDouble(), line.value(colInd2).toDouble(), line.value(colInd3).toDouble(),
+                    line.value(colInd4).toDouble()};
+        const double vat = line.value(colKdv).toDouble();
         line.finish();
         if (staffRates) {
             price = fiyat;
@@ -345,7 +370,8 @@ DataTable KeyNameTable(Db &db, const QString &table)
     t.addColumn(QStringLiteral("SIRANO"), FieldType::Int32);
     t.addColumn(QStringLiteral("ADI"), FieldType::String, 60);
     QSqlQuery q = db.exec(QStringLiteral("SELECT sirano, adi FROM %1 ORDER BY sira, sirano").arg(table));
-    while (q.next()) t.appendRow({q.value(0).toInt(), q.value(1).toString()});
+    const auto [colSirano, colAdi] = ColumnIndexes(q, "sirano", "adi");
+    while (q.next()) t.appendRow({q.value(colSirano).toInt(), q.value(colAdi).toString()});
     return t;
 }
 
@@ -371,7 +397,11 @@ DataTable BasketMethods::KargolarVer(qint32 gn)
     QSqlQuery q = db_.exec(QStringLiteral("SELECT sirano, adi, uyari, kargo_turu FROM carriers "
                                           "WHERE kargo_turu = ? AND aktif = 1 ORDER BY sira, sirano"),
                            {gn});
-    while (q.next()) t.appendRow({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+    const auto [colSirano, colAdi, colUyari, colKargoTuru] =
+        ColumnIndexes(q, "sirano", "adi", "uyari", "kargo_turu");
+    while (q.next())
+        t.appendRow({q.value(colSirano).toInt(), q.value(colAdi).toString(), q.value(colUyari).toString(),
+                     q.value(colKargoTuru).toInt()});
     return t;
 }
 
@@ -392,11 +422,12 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
     if (!carrierType.isValid()) throw MethodError("Kargo türü bulunamadı (" + std::to_string(_kargo) + ")");
     QSqlQuery carrier = db_.exec(QStringLiteral("SELECT adi, kargo_turu, aktif FROM carriers WHERE sirano = ?"),
                                  {_kargoyeni});
-    if (!carrier.next() || carrier.value(2).toInt() != 1)
+    const auto [colAdi, colKargoTuru, colAktif] = ColumnIndexes(carrier, "adi", "kargo_turu", "aktif");
+    if (!carrier.next() || carrier.value(colAktif).toInt() != 1)
         throw MethodError("Kargo bulunamadı (" + std::to_string(_kargoyeni) + ")");
-    if (carrier.value(1).toInt() != _kargo)
-        throw MethodError("Seçilen kargo bu kargo türünde yok: " + carrier.value(0).toString().toStdString());
-    const QString carrierName = carrier.value(0).toString();
+    if (carrier.value(colKargoTuru).toInt() != _kargo)
+        throw MethodError("Seçilen kargo bu kargo türünde yok: " + carrier.value(colAdi).toString().toStdString());
+    const QString carrierName = carrier.value(colAdi).toString();
     carrier.finish();
     const QVariant salesperson =
         user.isStaff() && user.hasSalesperson
@@ -405,7 +436,8 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
 
     struct Line {
         qint64 sirano;
-        QVariantList values;
+        QVariantList values;  // kOrderedLineColumns
+        QVariant quantity;
         double amount, discount, tax;
     };
     bool placed = false;
@@ -414,19 +446,20 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
     db_.transaction([&] {
         LockBasket(_carino);
         std::vector<Line> lines;
-        QSqlQuery q = db_.exec(
-            QStringLiteral("SELECT sirano, stokno, barkod, stokadi, miktar, birimfiyat, ilk_fiyat, ind1, ind2, ind3, "
-                           "ind4, kdv, k, tutar, indirim_tutar, net_birimfiyat, net_tutar, vergi_tutari, veren_id, "
-                           "verilis_tarihi, kur, kurtl, aciklama "
-                           "FROM basket_lines WHERE carino = ? AND sec = 1 ORDER BY sirano"),
-            {_carino});
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT sirano, ") + ColumnList(kOrderedLineColumns) +
+                                   QStringLiteral(" FROM basket_lines WHERE carino = ? AND sec = 1 ORDER BY sirano"),
+                               {_carino});
+        const auto [colSirano, colMiktar, colTutar, colIndirimTutar, colVergiTutari] =
+            ColumnIndexes(q, "sirano", "miktar", "tutar", "indirim_tutar", "vergi_tutari");
+        const auto copied = ColumnIndexes(q, kOrderedLineColumns);
         while (q.next()) {
             Line l;
-            l.sirano = q.value(0).toLongLong();
-            for (int i = 0; i < 23; ++i) l.values << q.value(i);
-            l.amount = q.value(13).toDouble();
-            l.discount = q.value(14).toDouble();
-            l.tax = q.value(17).toDouble();
+            l.sirano = q.value(colSirano).toLongLong();
+            for (const int at : copied) l.values << q.value(at);
+            l.quantity = q.value(colMiktar);
+            l.amount = q.value(colTutar).toDouble();
+            l.discount = q.value(colIndirimTutar).toDouble();
+            l.tax = q.value(colVergiTutari).toDouble();
             lines.push_back(std::move(l));
         }
         q.finish();
@@ -450,29 +483,24 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
             {_carino, NowUtcText(), user.sirano, Text(user.name), salesperson, _teslim, Text(delivery.toString()), _kargo,
              Text(carrierType.toString()), _kargoyeni, Text(carrierName), Text(_aciklama), total, discount, net, tax,
              grand, Text(BB ? BB->BILGISAYARID().left(100) : QString())});
+        const int colIdno = ColumnIndex(ins.record(), "idno");
         if (!ins.next()) throw DbError("Sipariş numarası alınamadı");
-        orderNo = ins.value(0).toLongLong();
+        orderNo = ins.value(colIdno).toLongLong();
         ins.finish();
 
+        // The order line: the basket line's columns as they are, its number,
+        // and the whole quantity still to deliver.
+        const QString insertLine =
+            QStringLiteral("INSERT INTO order_lines (idno, sepet_sirano, carino, kalan, ") +
+            ColumnList(kOrderedLineColumns) + QStringLiteral(") VALUES (?, ?, ?, ?") +
+            QStringLiteral(", ?").repeated(int(kOrderedLineColumns.size())) + QLatin1Char(')');
         for (const Line &l : lines) {
-            // values: 0 sirano, 1 stokno, 2 barkod, 3 stokadi, 4 miktar, 5 birimfiyat, 6 ilk_fiyat,
-            // 7-10 ind1..4, 11 kdv, 12 k, 13 tutar, 14 indirim_tutar, 15 net_birimfiyat,
-            // 16 net_tutar, 17 vergi_tutari, 18 veren_id, 19 verilis_tarihi, 20 kur, 21 kurtl, 22 aciklama
             const int removed =
                 db_.exec(QStringLiteral("DELETE FROM basket_lines WHERE sirano = ? AND carino = ?"),
                          {l.sirano, _carino})
                     .numRowsAffected();
             if (removed != 1) throw DbError("Sepet satırı sipariş sırasında değişti");
-            QVariantList binds{orderNo, l.sirano, _carino};
-            for (int i = 1; i <= 4; ++i) binds << l.values[i];      // stokno, barkod, stokadi, miktar
-            binds << l.values[4];                                    // kalan = miktar
-            for (int i = 5; i <= 22; ++i) binds << l.values[i];
-            db_.exec(QStringLiteral("INSERT INTO order_lines (idno, sepet_sirano, carino, stokno, barkod, stokadi, "
-                                    "miktar, kalan, birimfiyat, ilk_fiyat, ind1, ind2, ind3, ind4, kdv, k, tutar, "
-                                    "indirim_tutar, net_birimfiyat, net_tutar, vergi_tutari, veren_id, "
-                                    "verilis_tarihi, kur, kurtl, aciklama) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     binds);
+            db_.exec(insertLine, QVariantList{orderNo, l.sirano, _carino, l.quantity} + l.values);
         }
         lineCount = lines.size();
         placed = true;

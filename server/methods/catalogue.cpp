@@ -1,5 +1,6 @@
 #include "server/methods/catalogue.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
@@ -25,11 +26,13 @@ QString FilterList(QStringList values)
     return values.join(QLatin1Char('|'));
 }
 
-QStringList Column(QSqlQuery q)
+// The non-blank values of one column of a query's rows.
+QStringList Column(QSqlQuery q, const char *name)
 {
+    const int at = ColumnIndex(q.record(), name);
     QStringList out;
     while (q.next()) {
-        const QString v = q.value(0).toString();
+        const QString v = q.value(at).toString();
         if (!v.trimmed().isEmpty()) out << v;
     }
     return out;
@@ -63,19 +66,20 @@ DataTable CatalogueMethods::StokAraGetirEFS(const QString &kod, const QString &_
 
 QString CatalogueMethods::DepartmanlariVer()
 {
-    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT marka FROM stock WHERE aktif = 1"))));
+    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT marka FROM stock WHERE aktif = 1")), "marka"));
 }
 
 QString CatalogueMethods::AnaGrupVer()
 {
-    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT ana_grup FROM stock WHERE aktif = 1"))));
+    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT ana_grup FROM stock WHERE aktif = 1")), "ana_grup"));
 }
 
 QString CatalogueMethods::AltGrupVer(const QString &anagrup)
 {
     if (IsNoRestriction(anagrup)) return FilterList({});
     return FilterList(Column(db_.exec(
-        QStringLiteral("SELECT DISTINCT alt_grup FROM stock WHERE aktif = 1 AND ana_grup = ?"), {anagrup.trimmed()})));
+        QStringLiteral("SELECT DISTINCT alt_grup FROM stock WHERE aktif = 1 AND ana_grup = ?"), {anagrup.trimmed()}),
+        "alt_grup"));
 }
 
 DataTable CatalogueMethods::YenilerVer2(qint32 carino)

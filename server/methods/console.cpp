@@ -1,5 +1,6 @@
 #include "server/methods/console.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/documents/reports.h"
 #include "server/methods/searchtext.h"
@@ -72,17 +73,20 @@ QHash<int, AccountCounts> LoadAccountCounts(Db &db, int onlyCarino)
     QHash<int, AccountCounts> counts;
     const QString where = onlyCarino > 0 ? QStringLiteral(" WHERE carino = ?") : QString();
     const QVariantList binds = onlyCarino > 0 ? QVariantList{onlyCarino} : QVariantList{};
-    QSqlQuery b = db.exec(QStringLiteral("SELECT carino, COUNT(*) FROM basket_lines") + where +
+    QSqlQuery b = db.exec(QStringLiteral("SELECT carino, COUNT(*) AS satir FROM basket_lines") + where +
                               QStringLiteral(" GROUP BY carino"),
                           binds);
-    while (b.next()) counts[b.value(0).toInt()].basket = b.value(1).toInt();
+    const auto [colCarino, colSatir] = ColumnIndexes(b, "carino", "satir");
+    while (b.next()) counts[b.value(colCarino).toInt()].basket = b.value(colSatir).toInt();
     b.finish();
-    QSqlQuery o = db.exec(QStringLiteral("SELECT carino, durum, COUNT(*) FROM orders") + where +
+    QSqlQuery o = db.exec(QStringLiteral("SELECT carino, durum, COUNT(*) AS siparis FROM orders") + where +
                               QStringLiteral(" GROUP BY carino, durum"),
                           binds);
+    const auto [oCarino, oDurum, oSiparis] = ColumnIndexes(o, "carino", "durum", "siparis");
     while (o.next()) {
-        const int state = o.value(1).toInt();
-        if (state >= kStateReceived && state <= kStateShipped) counts[o.value(0).toInt()].states[std::size_t(state)] += o.value(2).toInt();
+        const int state = o.value(oDurum).toInt();
+        if (state >= kStateReceived && state <= kStateShipped)
+            counts[o.value(oCarino).toInt()].states[std::size_t(state)] += o.value(oSiparis).toInt();
     }
     return counts;
 }
@@ -105,17 +109,24 @@ DataTable AccountList(Db &db, const AccountFilter &filter)
     const QDate today = QDate::currentDate();
     const QHash<int, Ageing> ages = AgeAccounts(db, today, filter.onlyCarino);
     QSqlQuery q = db.exec(sql, binds);
+    const auto [colCarino, colCarikod, colCariadi, colAdi, colBakiye, colOzelKod, colTel1, colTel2, colIlce,
+                colSehir, colGsm, colYetkili, colIskontoOrani, colVadeGun, colVergiDairesi, colVergiNo, colAdres1,
+                colAdres2, colAnaGrup, colAltGrup, colFax1, colFax2, colEmail, colUlke] =
+        ColumnIndexes(q, "carino", "carikod", "cariadi", "adi", "bakiye", "ozel_kod", "tel1", "tel2", "ilce",
+                      "sehir", "gsm", "yetkili", "iskonto_orani", "vade_gun", "vergi_dairesi", "vergi_no", "adres1",
+                      "adres2", "ana_grup", "alt_grup", "fax1", "fax2", "email", "ulke");
     bool numeric = false;
     const int wanted = filter.words.size() == 1 ? filter.words.front().toInt(&numeric) : 0;
     while (q.next()) {
-        const int carino = q.value(0).toInt();
+        const int carino = q.value(colCarino).toInt();
         const AccountCounts c = counts.value(carino);
         if (filter.list == 1 && c.basket == 0) continue;
         if (filter.list >= kStateReceived && c.states[std::size_t(filter.list)] == 0) continue;
         if (!filter.words.isEmpty() && !(numeric && wanted == carino)) {
-            const QString hay = FoldForSearch(q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString() +
-                                              QLatin1Char(' ') + q.value(9).toString() + QLatin1Char(' ') +
-                                              q.value(8).toString() + QLatin1Char(' ') + q.value(11).toString());
+            const QString hay =
+                FoldForSearch(q.value(colCarikod).toString() + QLatin1Char(' ') + q.value(colCariadi).toString() +
+                              QLatin1Char(' ') + q.value(colSehir).toString() + QLatin1Char(' ') +
+                              q.value(colIlce).toString() + QLatin1Char(' ') + q.value(colYetkili).toString());
             bool all = true;
             for (const QString &w : filter.words)
                 if (!hay.contains(w)) {
@@ -124,28 +135,52 @@ DataTable AccountList(Db &db, const AccountFilter &filter)
                 }
             if (!all) continue;
         }
-        const double balance = RoundTo2Decimals(q.value(4).toDouble());
-        const int term = q.value(13).toInt();
+        const double balance = RoundTo2Decimals(q.value(colBakiye).toDouble());
+        const int term = q.value(colVadeGun).toInt();
         // Days (and started months) the account's oldest overdue debt is late.
         const auto age = ages.constFind(carino);
         const int lateDays = age != ages.constEnd() && age->oldestDue.isValid() ? int(age->oldestDue.daysTo(today)) : 0;
         const QString side = balance > 0 ? QStringLiteral("Borçlu") : balance < 0 ? QStringLiteral("Alacaklı") : QString();
         t.appendRow({
-            carino, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),  // CARINO..SATICISI
-            std::fabs(balance), side,                                                      // TLBAKIYE, DURUM
-            q.value(5).toString(), QString(), QString(), QString(), QString(), QString(),  // OZELKOD, KOD1..5
-            q.value(6).toString(), q.value(7).toString(),                                  // TEL1, TEL2
-            q.value(8).toString(), q.value(9).toString(),                                  // ILCE, IL
-            q.value(10).toString(), c.basket, q.value(11).toString(),                      // GSM, SEPET, YETKILI
-            q.value(12).toDouble(), term,                                                  // INDIRIM, VADE
-            lateDays, (lateDays + 29) / 30,                                                // VADEKONTROLGUN/AY
-            q.value(14).toString(), q.value(15).toString(),                                // VERGIDAIRESI, VERGINO
-            q.value(16).toString(), q.value(17).toString(),                                // ADRES1, ADRES2
-            q.value(18).toString(), q.value(19).toString(),                                // ANAGRUP, ALTGRUP
-            q.value(20).toString(), q.value(21).toString(), q.value(22).toString(),        // FAX1, FAX2, EMAIL
-            c.states[kStateReceived], c.states[kStateApproved], c.states[kStateSeen],      // ALINDI..GORULDU
-            c.states[kStateReady], c.states[kStatePartlyReady], c.states[kStateShipped],   // HAZIRLANDI..SEVKEDILDI
-            q.value(23).toString(),                                                        // ULKE
+            carino,
+            q.value(colCarikod).toString(),
+            q.value(colCariadi).toString(),
+            q.value(colAdi).toString(),  // CARINO..SATICISI
+            std::fabs(balance),
+            side,  // TLBAKIYE, DURUM
+            q.value(colOzelKod).toString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),  // OZELKOD, KOD1..5
+            q.value(colTel1).toString(),
+            q.value(colTel2).toString(),  // TEL1, TEL2
+            q.value(colIlce).toString(),
+            q.value(colSehir).toString(),  // ILCE, IL
+            q.value(colGsm).toString(),
+            c.basket,
+            q.value(colYetkili).toString(),  // GSM, SEPET, YETKILI
+            q.value(colIskontoOrani).toDouble(),
+            term,  // INDIRIM, VADE
+            lateDays,
+            (lateDays + 29) / 30,  // VADEKONTROLGUN/AY
+            q.value(colVergiDairesi).toString(),
+            q.value(colVergiNo).toString(),  // VERGIDAIRESI, VERGINO
+            q.value(colAdres1).toString(),
+            q.value(colAdres2).toString(),  // ADRES1, ADRES2
+            q.value(colAnaGrup).toString(),
+            q.value(colAltGrup).toString(),  // ANAGRUP, ALTGRUP
+            q.value(colFax1).toString(),
+            q.value(colFax2).toString(),
+            q.value(colEmail).toString(),  // FAX1, FAX2, EMAIL
+            c.states[kStateReceived],
+            c.states[kStateApproved],
+            c.states[kStateSeen],  // ALINDI..GORULDU
+            c.states[kStateReady],
+            c.states[kStatePartlyReady],
+            c.states[kStateShipped],      // HAZIRLANDI..SEVKEDILDI
+            q.value(colUlke).toString(),  // ULKE
         });
     }
     return t;
@@ -182,14 +217,16 @@ qint32 ConsoleMethods::SepetSayisi(const TSonucBilgisi *bil)
 std::unique_ptr<TTusSonuclari> ConsoleMethods::TusSonuclariVer(const TSonucBilgisi *bil)
 {
     const Caller caller = ResolveCaller(db_, bil);
-    QSqlQuery q = caller.isStaff()
-                      ? db_.exec(QStringLiteral("SELECT durum, COUNT(*) FROM orders GROUP BY durum"))
-                      : db_.exec(QStringLiteral("SELECT durum, COUNT(*) FROM orders WHERE carino = ? GROUP BY durum"),
-                                 {caller.carino});
+    QSqlQuery q =
+        caller.isStaff()
+            ? db_.exec(QStringLiteral("SELECT durum, COUNT(*) AS siparis FROM orders GROUP BY durum"))
+            : db_.exec(QStringLiteral("SELECT durum, COUNT(*) AS siparis FROM orders WHERE carino = ? GROUP BY durum"),
+                       {caller.carino});
+    const auto [colDurum, colSiparis] = ColumnIndexes(q, "durum", "siparis");
     auto r = std::make_unique<TTusSonuclari>();
     while (q.next()) {
-        const int n = q.value(1).toInt();
-        switch (q.value(0).toInt()) {
+        const int n = q.value(colSiparis).toInt();
+        switch (q.value(colDurum).toInt()) {
         case kStateReceived: r->setAlindi(n); break;
         case kStateApproved: r->setOnaylandi(n); break;
         case kStateSeen: r->setGoruldu(n); break;

@@ -1,5 +1,6 @@
 #include "server/methods/history.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/pricing.h"
 #include "server/methods/support.h"
@@ -77,7 +78,7 @@ DataTable NewLineTable()
     return t;
 }
 
-// The select list of LineSelect, by position.
+// The columns of LineSelect that AppendLines reads; kLineColumns names them.
 enum LineField {
     LSirano, LIdno, LSepetSirano, LCarino, LStokno, LBarkod, LStokadi, LMiktar, LTeslim, LKalan, LBirimFiyat,
     LIlkFiyat, LInd1, LInd2, LInd3, LInd4, LKdv, LK, LTutar, LIndirimTutar, LNetBirimFiyat, LNetTutar,
@@ -86,6 +87,14 @@ enum LineField {
     LOem2, LOem3, LOem4, LDigerAdi, LDpKod, LMarka, LModel, LAnaGrup, LOzelKod, LPKod, LUreticiKodu,
     LStokKalan, LStokDurum, LAlinan, LVerilen, LLineVeren, LFieldCount
 };
+constexpr std::array<const char *, LFieldCount> kLineColumns = {
+    "sirano", "idno", "sepet_sirano", "carino", "stokno", "barkod", "stokadi", "miktar", "teslim_edilen", "kalan",
+    "birimfiyat", "ilk_fiyat", "ind1", "ind2", "ind3", "ind4", "kdv", "k", "tutar", "indirim_tutar",
+    "net_birimfiyat", "net_tutar", "vergi_tutari", "veren_id", "verilis_tarihi", "kur", "kurtl", "aciklama",
+    "siparis_tarihi", "siparis_durumu", "durum_adi", "veren", "teslim_id", "teslim", "kargo_turu_id", "kargo_turu",
+    "carikod", "cariadi", "finish_kod", "oemno", "oem1", "oem2", "oem3", "oem4", "diger_adi", "dp_kod", "marka",
+    "model", "ana_grup", "ozel_kod", "p_kod", "uretici_kodu", "stok_kalan", "stok_durumu", "alinan_siparis",
+    "verilen_siparis", "satir_veren"};
 
 QString LineSelect()
 {
@@ -93,12 +102,12 @@ QString LineSelect()
         "SELECT ol.sirano, ol.idno, ol.sepet_sirano, o.carino, ol.stokno, ol.barkod, ol.stokadi, ol.miktar, "
         "ol.teslim_edilen, ol.kalan, ol.birimfiyat, ol.ilk_fiyat, ol.ind1, ol.ind2, ol.ind3, ol.ind4, ol.kdv, ol.k, "
         "ol.tutar, ol.indirim_tutar, ol.net_birimfiyat, ol.net_tutar, ol.vergi_tutari, "
-        "COALESCE(ol.veren_id, o.veren_id), ol.verilis_tarihi, ol.kur, ol.kurtl, ol.aciklama, "
-        "o.tarih, o.durum, st.adi, o.veren, o.teslim_id, o.teslim, o.kargo_turu_id, o.kargo_turu, "
-        "c.carikod, c.cariadi, "
+        "COALESCE(ol.veren_id, o.veren_id) AS veren_id, ol.verilis_tarihi, ol.kur, ol.kurtl, ol.aciklama, "
+        "o.tarih AS siparis_tarihi, o.durum AS siparis_durumu, st.adi AS durum_adi, o.veren, o.teslim_id, o.teslim, "
+        "o.kargo_turu_id, o.kargo_turu, c.carikod, c.cariadi, "
         "s.finish_kod, s.oemno, s.oem1, s.oem2, s.oem3, s.oem4, s.diger_adi, s.dp_kod, s.marka, s.model, "
-        "s.ana_grup, s.ozel_kod, s.p_kod, s.uretici_kodu, s.kalan, s.durum, s.alinan_siparis, s.verilen_siparis, "
-        "uv.adi "
+        "s.ana_grup, s.ozel_kod, s.p_kod, s.uretici_kodu, s.kalan AS stok_kalan, s.durum AS stok_durumu, "
+        "s.alinan_siparis, s.verilen_siparis, uv.adi AS satir_veren "
         "FROM order_lines ol "
         "JOIN orders o ON o.idno = ol.idno "
         "LEFT JOIN order_states st ON st.durum = o.durum "
@@ -111,8 +120,9 @@ void AppendLines(DataTable &t, QSqlQuery &q)
 {
     QString lastTime;  // the lines of one order share its time
     QDateTime placed;
+    const std::array<int, LFieldCount> at = ColumnIndexes(q, kLineColumns);
     while (q.next()) {
-        auto v = [&](LineField f) { return q.value(int(f)); };
+        auto v = [&](LineField f) { return q.value(at[f]); };
         const QString orderTime = v(LOrderTarih).toString();
         if (orderTime != lastTime) {
             placed = LocalFromUtcText(orderTime);
@@ -226,20 +236,25 @@ EditLine LoadLineForEdit(Db &db, const TSonucBilgisi *k, qint32 stokno, qint32 s
                                          "FROM order_lines WHERE sirano = ?") +
                               lock,
                           {siparissirano});
+    const auto [colSirano, colIdno, colSepetSirano, colCarino, colStokno, colMiktar, colTeslimEdilen, colKalan,
+                colBirimfiyat, colIlkFiyat, colKdv] =
+        ColumnIndexes(q, "sirano", "idno", "sepet_sirano", "carino", "stokno", "miktar", "teslim_edilen", "kalan",
+                      "birimfiyat", "ilk_fiyat", "kdv");
+    const auto colRates = ColumnIndexes(q, "ind1", "ind2", "ind3", "ind4");
     if (!q.next()) throw MethodError("Sipariş satırı bulunamadı (satır no " + Num(siparissirano) + ")");
     EditLine l;
-    l.sirano = q.value(0).toLongLong();
-    l.idno = q.value(1).toLongLong();
-    l.basketLine = q.value(2).toLongLong();
-    l.carino = q.value(3).toInt();
-    l.stokno = q.value(4).toInt();
-    l.ordered = q.value(5).toDouble();
-    l.delivered = q.value(6).toDouble();
-    l.outstanding = q.value(7).toDouble();
-    l.price = q.value(8).toDouble();
-    l.firstPrice = q.value(9).toDouble();
-    l.vat = q.value(10).toDouble();
-    for (int i = 0; i < 4; ++i) l.rates[std::size_t(i)] = q.value(11 + i).toDouble();
+    l.sirano = q.value(colSirano).toLongLong();
+    l.idno = q.value(colIdno).toLongLong();
+    l.basketLine = q.value(colSepetSirano).toLongLong();
+    l.carino = q.value(colCarino).toInt();
+    l.stokno = q.value(colStokno).toInt();
+    l.ordered = q.value(colMiktar).toDouble();
+    l.delivered = q.value(colTeslimEdilen).toDouble();
+    l.outstanding = q.value(colKalan).toDouble();
+    l.price = q.value(colBirimfiyat).toDouble();
+    l.firstPrice = q.value(colIlkFiyat).toDouble();
+    l.vat = q.value(colKdv).toDouble();
+    for (std::size_t i = 0; i < 4; ++i) l.rates[i] = q.value(colRates[i]).toDouble();
     q.finish();
 
     if (l.carino != account)
@@ -269,10 +284,12 @@ void RewriteLineAndOrder(Db &db, const EditLine &l)
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT tutar, indirim_tutar, vergi_tutari FROM order_lines WHERE idno = ? ORDER BY sirano"),
         {l.idno});
+    const auto [colTutar, colIndirimTutar, colVergiTutari] =
+        ColumnIndexes(q, "tutar", "indirim_tutar", "vergi_tutari");
     while (q.next()) {
-        total = RoundTo2Decimals(total + q.value(0).toDouble());
-        discount = RoundTo2Decimals(discount + q.value(1).toDouble());
-        tax = RoundTo2Decimals(tax + q.value(2).toDouble());
+        total = RoundTo2Decimals(total + q.value(colTutar).toDouble());
+        discount = RoundTo2Decimals(discount + q.value(colIndirimTutar).toDouble());
+        tax = RoundTo2Decimals(tax + q.value(colVergiTutari).toDouble());
     }
     q.finish();
     const double net = RoundTo2Decimals(total - discount);
@@ -308,21 +325,45 @@ DataTable HistoryMethods::OncekiSiparisler(qint32 carino)
     if (carino <= 0) return t;  // no account chosen yet
     CheckAccountExists(db_, carino);
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT o.carino, o.idno, o.tarih, o.kur, o.kurtl, o.veren_id, o.kargo_turu, o.teslim, o.veren, "
-                       "c.carikod, c.cariadi, o.vergi, o.net_tutar, o.tutar, st.adi, o.kargo_adi, o.aciklama, "
-                       "o.alan_notu, o.indirim_tutar, o.genel_tutar, o.durum, sp.adi "
-                       "FROM orders o "
-                       "JOIN customers c ON c.carino = o.carino "
-                       "LEFT JOIN order_states st ON st.durum = o.durum "
-                       "LEFT JOIN salespeople sp ON sp.satici_no = o.satici_no "
-                       "WHERE o.carino = ? ORDER BY o.tarih DESC, o.idno DESC"),
+        QStringLiteral(
+            "SELECT o.carino, o.idno, o.tarih, o.kur, o.kurtl, o.veren_id, o.kargo_turu, o.teslim, o.veren, "
+            "c.carikod, c.cariadi, o.vergi, o.net_tutar, o.tutar, st.adi AS durum_adi, o.kargo_adi, o.aciklama, "
+            "o.alan_notu, o.indirim_tutar, o.genel_tutar, o.durum, sp.adi AS satici_adi "
+            "FROM orders o "
+            "JOIN customers c ON c.carino = o.carino "
+            "LEFT JOIN order_states st ON st.durum = o.durum "
+            "LEFT JOIN salespeople sp ON sp.satici_no = o.satici_no "
+            "WHERE o.carino = ? ORDER BY o.tarih DESC, o.idno DESC"),
         {carino});
+    const auto [colCarino, colIdno, colTarih, colKur, colKurtl, colVerenId, colKargoTuru, colTeslim, colVeren,
+                colCarikod, colCariadi, colVergi, colNetTutar, colTutar, colDurumAdi, colKargoAdi, colAciklama,
+                colAlanNotu, colIndirimTutar, colGenelTutar, colDurum, colSaticiAdi] =
+        ColumnIndexes(q, "carino", "idno", "tarih", "kur", "kurtl", "veren_id", "kargo_turu", "teslim", "veren",
+                      "carikod", "cariadi", "vergi", "net_tutar", "tutar", "durum_adi", "kargo_adi", "aciklama",
+                      "alan_notu", "indirim_tutar", "genel_tutar", "durum", "satici_adi");
     while (q.next()) {
-        t.appendRow({q.value(0), q.value(1), OleFromDateTime(LocalFromUtcText(q.value(2).toString())), q.value(3),
-                     q.value(4).toDouble(), q.value(5).isNull() ? QVariant(0) : q.value(5), q.value(6), q.value(7),
-                     q.value(8), q.value(9), q.value(10), q.value(11).toDouble(), q.value(12).toDouble(),
-                     q.value(13).toDouble(), q.value(14).toString(), q.value(15), q.value(16), q.value(17),
-                     q.value(18).toDouble(), q.value(19).toDouble(), q.value(20).toInt(), q.value(21).toString()});
+        t.appendRow({q.value(colCarino),
+                     q.value(colIdno),
+                     OleFromDateTime(LocalFromUtcText(q.value(colTarih).toString())),
+                     q.value(colKur),
+                     q.value(colKurtl).toDouble(),
+                     q.value(colVerenId).isNull() ? QVariant(0) : q.value(colVerenId),
+                     q.value(colKargoTuru),
+                     q.value(colTeslim),
+                     q.value(colVeren),
+                     q.value(colCarikod),
+                     q.value(colCariadi),
+                     q.value(colVergi).toDouble(),
+                     q.value(colNetTutar).toDouble(),
+                     q.value(colTutar).toDouble(),
+                     q.value(colDurumAdi).toString(),
+                     q.value(colKargoAdi),
+                     q.value(colAciklama),
+                     q.value(colAlanNotu),
+                     q.value(colIndirimTutar).toDouble(),
+                     q.value(colGenelTutar).toDouble(),
+                     q.value(colDurum).toInt(),
+                     q.value(colSaticiAdi).toString()});
     }
     return t;
 }
@@ -348,16 +389,18 @@ std::unique_ptr<TSiparisDipAyrinti> HistoryMethods::SiparisAytintisiDip(qint32 c
                                           "FROM orders o LEFT JOIN order_states st ON st.durum = o.durum "
                                           "WHERE o.idno = ?"),
                            {siranosu});
+    const auto [colAciklama, colAdi, colVeren, colKargoAdi, colAlanNotu, colTeslim, colKargoTuru, colSaticiNotu] =
+        ColumnIndexes(q, "aciklama", "adi", "veren", "kargo_adi", "alan_notu", "teslim", "kargo_turu", "satici_notu");
     auto footer = std::make_unique<TSiparisDipAyrinti>();
     if (!q.next()) return footer;
-    footer->setSizinMesaj(q.value(0).toString());
-    footer->setDurumu(q.value(1).toString());
-    footer->setVeren(q.value(2).toString());
-    footer->setKargo(q.value(3).toString());
-    footer->setBizimMesaj(q.value(4).toString());
-    footer->setTeslimCinsi(q.value(5).toString());
-    footer->setKargoCinsi(q.value(6).toString());
-    footer->setSaticiNotu(q.value(7).toString());
+    footer->setSizinMesaj(q.value(colAciklama).toString());
+    footer->setDurumu(q.value(colAdi).toString());
+    footer->setVeren(q.value(colVeren).toString());
+    footer->setKargo(q.value(colKargoAdi).toString());
+    footer->setBizimMesaj(q.value(colAlanNotu).toString());
+    footer->setTeslimCinsi(q.value(colTeslim).toString());
+    footer->setKargoCinsi(q.value(colKargoTuru).toString());
+    footer->setSaticiNotu(q.value(colSaticiNotu).toString());
     return footer;
 }
 
@@ -510,25 +553,32 @@ DataTable HistoryMethods::RaporAlinanSiparisler(const TSonucBilgisi *bilgi, doub
                       {"TUTAR", FieldType::Float64, 0},
                   });
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT COALESCE(sp.adi, ''), o.idno, o.carino, o.tarih, o.kur, o.kurtl, o.veren_id, "
-                       "o.kargo_turu, o.teslim, o.veren, c.carikod, c.cariadi, st.adi, o.kargo_adi, o.vergi, "
-                       "o.net_tutar, o.tutar "
-                       "FROM orders o "
-                       "JOIN customers c ON c.carino = o.carino "
-                       "LEFT JOIN order_states st ON st.durum = o.durum "
-                       "LEFT JOIN salespeople sp ON sp.satici_no = o.satici_no "
-                       "WHERE o.tarih >= ? AND o.tarih < ? "
-                       "ORDER BY COALESCE(sp.adi, ''), o.tarih, o.idno"),
+        QStringLiteral(
+            "SELECT COALESCE(sp.adi, '') AS satici_adi, o.idno, o.carino, o.tarih, o.kur, o.kurtl, o.veren_id, "
+            "o.kargo_turu, o.teslim, o.veren, c.carikod, c.cariadi, st.adi AS durum_adi, o.kargo_adi, o.vergi, "
+            "o.net_tutar, o.tutar "
+            "FROM orders o "
+            "JOIN customers c ON c.carino = o.carino "
+            "LEFT JOIN order_states st ON st.durum = o.durum "
+            "LEFT JOIN salespeople sp ON sp.satici_no = o.satici_no "
+            "WHERE o.tarih >= ? AND o.tarih < ? "
+            "ORDER BY COALESCE(sp.adi, ''), o.tarih, o.idno"),
         {range.fromUtc, range.toUtc});
+    const auto [colSaticiAdi, colIdno, colCarino, colTarih, colKur, colKurtl, colVerenId, colKargoTuru, colTeslim,
+                colVeren, colCarikod, colCariadi, colDurumAdi, colKargoAdi, colVergi, colNetTutar, colTutar] =
+        ColumnIndexes(q, "satici_adi", "idno", "carino", "tarih", "kur", "kurtl", "veren_id", "kargo_turu",
+                      "teslim", "veren", "carikod", "cariadi", "durum_adi", "kargo_adi", "vergi", "net_tutar",
+                      "tutar");
     while (q.next()) {
-        const QString salesperson = q.value(0).toString();
+        const QString salesperson = q.value(colSaticiAdi).toString();
         t.appendRow({salesperson.isEmpty() ? QStringLiteral("(Temsilci atanmamış)") : salesperson,
-                     q.value(1).toDouble(), q.value(2).toInt(),
-                     OleFromDateTime(LocalFromUtcText(q.value(3).toString())), q.value(4).toString(),
-                     q.value(5).toDouble(), q.value(6).isNull() ? QVariant(0) : q.value(6), q.value(7).toString(),
-                     q.value(8).toString(), q.value(9).toString(), q.value(10).toString(), q.value(11).toString(),
-                     q.value(12).toString(), q.value(13).toString(), q.value(14).toDouble(), q.value(15).toDouble(),
-                     q.value(16).toDouble()});
+                     q.value(colIdno).toDouble(), q.value(colCarino).toInt(),
+                     OleFromDateTime(LocalFromUtcText(q.value(colTarih).toString())), q.value(colKur).toString(),
+                     q.value(colKurtl).toDouble(), q.value(colVerenId).isNull() ? QVariant(0) : q.value(colVerenId),
+                     q.value(colKargoTuru).toString(), q.value(colTeslim).toString(), q.value(colVeren).toString(),
+                     q.value(colCarikod).toString(), q.value(colCariadi).toString(), q.value(colDurumAdi).toString(),
+                     q.value(colKargoAdi).toString(), q.value(colVergi).toDouble(), q.value(colNetTutar).toDouble(),
+                     q.value(colTutar).toDouble()});
     }
     return t;
 }
@@ -550,17 +600,22 @@ DataTable HistoryMethods::RaporEnCokSatilanStoklar(const TSonucBilgisi *bilgi, d
                       {"TLVERGI", FieldType::Float64, 0},   {"TUTAR", FieldType::Float64, 0},
                       {"STOKNO", FieldType::Int32, 0},      {"SIPARISSAYISI", FieldType::Int32, 0},
                   });
-    QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT a.stokno, s.barkod, s.uretici_kodu, s.oemno, s.adi, a.barkod, a.stokadi, s.marka, "
-                       "a.miktar, a.net_tutar, a.vergi, a.tutar, a.siparis "
-                       "FROM (SELECT ol.stokno, MAX(ol.barkod) AS barkod, MAX(ol.stokadi) AS stokadi, "
-                       "             SUM(ol.miktar) AS miktar, SUM(ol.net_tutar) AS net_tutar, "
-                       "             SUM(ol.vergi_tutari) AS vergi, SUM(ol.tutar) AS tutar, "
-                       "             COUNT(DISTINCT ol.idno) AS siparis "
-                       "      FROM orders o JOIN order_lines ol ON ol.idno = o.idno "
-                       "      WHERE o.tarih >= ? AND o.tarih < ? GROUP BY ol.stokno) a "
-                       "LEFT JOIN stock s ON s.stokno = a.stokno"),
-        {range.fromUtc, range.toUtc});
+    QSqlQuery q =
+        db_.exec(QStringLiteral("SELECT a.stokno, s.barkod AS stok_barkod, s.uretici_kodu, s.oemno, s.adi, a.barkod AS "
+                                "satir_barkod, a.stokadi, s.marka, "
+                                "a.miktar, a.net_tutar, a.vergi, a.tutar, a.siparis "
+                                "FROM (SELECT ol.stokno, MAX(ol.barkod) AS barkod, MAX(ol.stokadi) AS stokadi, "
+                                "             SUM(ol.miktar) AS miktar, SUM(ol.net_tutar) AS net_tutar, "
+                                "             SUM(ol.vergi_tutari) AS vergi, SUM(ol.tutar) AS tutar, "
+                                "             COUNT(DISTINCT ol.idno) AS siparis "
+                                "      FROM orders o JOIN order_lines ol ON ol.idno = o.idno "
+                                "      WHERE o.tarih >= ? AND o.tarih < ? GROUP BY ol.stokno) a "
+                                "LEFT JOIN stock s ON s.stokno = a.stokno"),
+                 {range.fromUtc, range.toUtc});
+    const auto [colStokno, colStokBarkod, colUreticiKodu, colOemno, colAdi, colSatirBarkod, colStokadi, colMarka,
+                colMiktar, colNetTutar, colVergi, colTutar, colSiparis] =
+        ColumnIndexes(q, "stokno", "stok_barkod", "uretici_kodu", "oemno", "adi", "satir_barkod", "stokadi",
+                      "marka", "miktar", "net_tutar", "vergi", "tutar", "siparis");
     struct Item {
         QVariantList row;
         double quantity, net;
@@ -568,17 +623,20 @@ DataTable HistoryMethods::RaporEnCokSatilanStoklar(const TSonucBilgisi *bilgi, d
     };
     std::vector<Item> items;
     while (q.next()) {
-        const QString code = q.value(1).isNull() ? q.value(5).toString() : q.value(1).toString();
-        const QString maker = q.value(2).toString().isEmpty() ? q.value(3).toString() : q.value(2).toString();
-        const QString name = q.value(4).isNull() ? q.value(6).toString() : q.value(4).toString();
-        const double quantity = q.value(8).toDouble();
-        const double net = RoundTo2Decimals(q.value(9).toDouble());
-        items.push_back({{code, maker, name, q.value(7).toString(), quantity, net,
-                          RoundTo2Decimals(q.value(10).toDouble()), RoundTo2Decimals(q.value(11).toDouble()),
-                          q.value(0).toInt(), q.value(12).toInt()},
-                         quantity,
-                         net,
-                         code});
+        const QString code =
+            q.value(colStokBarkod).isNull() ? q.value(colSatirBarkod).toString() : q.value(colStokBarkod).toString();
+        const QString maker = q.value(colUreticiKodu).toString().isEmpty() ? q.value(colOemno).toString()
+                                                                           : q.value(colUreticiKodu).toString();
+        const QString name = q.value(colAdi).isNull() ? q.value(colStokadi).toString() : q.value(colAdi).toString();
+        const double quantity = q.value(colMiktar).toDouble();
+        const double net = RoundTo2Decimals(q.value(colNetTutar).toDouble());
+        items.push_back(
+            {{code, maker, name, q.value(colMarka).toString(), quantity, net,
+              RoundTo2Decimals(q.value(colVergi).toDouble()), RoundTo2Decimals(q.value(colTutar).toDouble()),
+              q.value(colStokno).toInt(), q.value(colSiparis).toInt()},
+             quantity,
+             net,
+             code});
     }
     std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
         if (a.quantity != b.quantity) return a.quantity > b.quantity;

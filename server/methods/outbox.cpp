@@ -1,5 +1,6 @@
 #include "server/methods/outbox.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/support.h"
 
@@ -70,10 +71,11 @@ qint64 StoreOutboxRequest(Db &db, OutboxKind kind, const OutboxRequest &r)
     QSqlQuery who = db.exec(QStringLiteral("SELECT m.sirano, u.carino FROM machines m "
                                            "LEFT JOIN users u ON u.sirano = m.sirano WHERE m.bilgisayar_id = ?"),
                             {r.idsi});
+    const auto [colSirano, colCarino] = ColumnIndexes(who, "sirano", "carino");
     if (!who.next())
         throw MethodError("Bu bilgisayar (" + r.idsi.toStdString() + ") sistemde kayıtlı değil; istek kaydedilmedi");
-    const QVariant userNo = who.value(0);
-    const QVariant carino = who.value(1);
+    const QVariant userNo = who.value(colSirano);
+    const QVariant carino = who.value(colCarino);
     who.finish();
 
     Check(r, kind);
@@ -88,7 +90,8 @@ qint64 StoreOutboxRequest(Db &db, OutboxKind kind, const OutboxRequest &r)
         {tur, when, r.idsi, userNo, carino, Text(r.baslik), Text(r.firmaadi), Text(r.adres1), Text(r.adres2),
          Text(r.ilce), Text(r.sehir), Text(r.telefon), Text(r.fax), Text(r.vd), Text(r.vn), Text(r.yetkili),
          Text(r.kullaniciadi), Text(r.sifre), Text(r.mail), Text(r.kargoambar), Text(r.konu)});
-    const qint64 id = ins.next() ? ins.value(0).toLongLong() : 0;
+    const int insSirano = ColumnIndex(ins.record(), "sirano");
+    const qint64 id = ins.next() ? ins.value(insSirano).toLongLong() : 0;
     return id;
 }
 

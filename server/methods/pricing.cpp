@@ -1,5 +1,6 @@
 #include "server/methods/pricing.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "util/money.h"
 
@@ -81,11 +82,13 @@ AccountPricing LoadAccountPricing(Db &db, int carino)
     QSqlQuery q = db.exec(QStringLiteral("SELECT marka, ana_grup, ind1, ind2, ind3, ind4 "
                                          "FROM customer_discounts WHERE carino = ?"),
                           {carino});
+    const auto [colMarka, colAnaGrup] = ColumnIndexes(q, "marka", "ana_grup");
+    const auto colRates = ColumnIndexes(q, "ind1", "ind2", "ind3", "ind4");
     while (q.next()) {
         DiscountRule r;
-        r.manufacturer = q.value(0).toString();
-        r.mainGroup = q.value(1).toString();
-        for (int i = 0; i < 4; ++i) r.rates[i] = q.value(2 + i).toDouble();
+        r.manufacturer = q.value(colMarka).toString();
+        r.mainGroup = q.value(colAnaGrup).toString();
+        for (std::size_t i = 0; i < 4; ++i) r.rates[i] = q.value(colRates[i]).toDouble();
         p.rules.push_back(std::move(r));
     }
     // Most specific first: both given, manufacturer only, main category

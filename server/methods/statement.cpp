@@ -1,5 +1,6 @@
 #include "server/methods/history.h"
 
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/documents/receipt.h"
 #include "server/methods/support.h"
@@ -41,14 +42,17 @@ DataTable HistoryMethods::CariEkstreVer(qint32 carino)
     QSqlQuery q = db_.exec(QStringLiteral("SELECT idno, tarih, turadi, evrakno, borc, alacak, kur, aciklama "
                                           "FROM account_movements WHERE carino = ? ORDER BY tarih, idno"),
                            {carino});
+    const auto [colIdno, colTarih, colTuradi, colEvrakno, colBorc, colAlacak, colKur, colAciklama] =
+        ColumnIndexes(q, "idno", "tarih", "turadi", "evrakno", "borc", "alacak", "kur", "aciklama");
     qint64 balance = 0;  // cents
     while (q.next()) {
-        const qint64 borc = ToCents(q.value(4));
-        const qint64 alacak = ToCents(q.value(5));
+        const qint64 borc = ToCents(q.value(colBorc));
+        const qint64 alacak = ToCents(q.value(colAlacak));
         balance += borc - alacak;
         const QString side = balance > 0 ? QStringLiteral("B") : balance < 0 ? QStringLiteral("A") : QStringLiteral(" ");
-        t.appendRow({carino, DateCell(q.value(1)), q.value(2), q.value(3), double(borc) / 100.0,
-                     double(alacak) / 100.0, q.value(6), double(balance) / 100.0, side, q.value(0), q.value(7)});
+        t.appendRow({carino, DateCell(q.value(colTarih)), q.value(colTuradi), q.value(colEvrakno), double(borc) / 100.0,
+                     double(alacak) / 100.0, q.value(colKur), double(balance) / 100.0, side, q.value(colIdno),
+                     q.value(colAciklama)});
     }
     return t;
 }
@@ -142,23 +146,39 @@ DataTable HistoryMethods::FaturaGetir(qint32 carino, qint32 idnosu)
             "LEFT JOIN customers c ON c.carino = m.carino "
             "WHERE l.idno = ? ORDER BY l.sira, l.satir_id"),
         {idnosu});
+    const auto [colOemno, colStokadi, colFinishkod, colMarka, colModel, colAnagrup, colBirim, colMiktar,
+                colBirimFiyat, colTutar, colIndirim1, colIndirim2, colKdv, colToplamIndirim, colMasraf,
+                colNetBirimFiyat, colNetTutar, colOzelkod, colBarkod, colTarih, colHareketTipi, colEvrakno,
+                colVergi, colIrsaliyeNo, colIrsaliyeTarihi, colSatirAciklamasi, colSaat, colVadeGun,
+                colSiparisEvrakno, colSiparisTarihi, colIrsaliyeTipi, colSiparisTipi, colCarikod, colSubeNo,
+                colCarino, colKur, colSaticiAdi, colUreticikodu, colBelgeNo] =
+        ColumnIndexes(q, "oemno", "stokadi", "finishkod", "marka", "model", "anagrup", "birim", "miktar",
+                      "birim_fiyat", "tutar", "indirim1", "indirim2", "kdv", "toplam_indirim", "masraf",
+                      "net_birim_fiyat", "net_tutar", "ozelkod", "barkod", "tarih", "hareket_tipi", "evrakno",
+                      "vergi", "irsaliye_no", "irsaliye_tarihi", "satir_aciklamasi", "saat", "vade_gun",
+                      "siparis_evrakno", "siparis_tarihi", "irsaliye_tipi", "siparis_tipi", "carikod", "sube_no",
+                      "carino", "kur", "satici_adi", "ureticikodu", "belge_no");
     while (q.next()) {
-        const double masraf = Cents(q.value(14).toDouble());
-        QVariantList row{
-            q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7).toDouble(),
-            Cents(q.value(8).toDouble()), Cents(q.value(9).toDouble()), q.value(10).toDouble(), q.value(11).toDouble(),
-            q.value(12).toDouble(), Cents(q.value(13).toDouble()), masraf, Cents(q.value(15).toDouble()),
-            Cents(q.value(16).toDouble()),
-            // chooser
-            q.value(17), q.value(18), DateCell(q.value(19)), q.value(20), q.value(21), Cents(q.value(22).toDouble()),
-            q.value(23), DateCell(q.value(24)), q.value(25), q.value(26), q.value(27), q.value(28),
-            DateCell(q.value(29)), q.value(30)};
+        const double masraf = Cents(q.value(colMasraf).toDouble());
+        QVariantList row{q.value(colOemno), q.value(colStokadi), q.value(colFinishkod), q.value(colMarka),
+                         q.value(colModel), q.value(colAnagrup), q.value(colBirim), q.value(colMiktar).toDouble(),
+                         Cents(q.value(colBirimFiyat).toDouble()), Cents(q.value(colTutar).toDouble()),
+                         q.value(colIndirim1).toDouble(), q.value(colIndirim2).toDouble(), q.value(colKdv).toDouble(),
+                         Cents(q.value(colToplamIndirim).toDouble()), masraf,
+                         Cents(q.value(colNetBirimFiyat).toDouble()), Cents(q.value(colNetTutar).toDouble()),
+                         // chooser
+                         q.value(colOzelkod), q.value(colBarkod), DateCell(q.value(colTarih)), q.value(colHareketTipi),
+                         q.value(colEvrakno), Cents(q.value(colVergi).toDouble()), q.value(colIrsaliyeNo),
+                         DateCell(q.value(colIrsaliyeTarihi)), q.value(colSatirAciklamasi), q.value(colSaat),
+                         q.value(colVadeGun), q.value(colSiparisEvrakno), DateCell(q.value(colSiparisTarihi)),
+                         q.value(colIrsaliyeTipi)};
         // Never shown: no further discounts, no foreign currency.
         for (int i = 0; i < 9; ++i) row << 0.0;
         row << QString() << QString() << QString();
         row << masraf << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1.0;
-        row << q.value(31) << 0 << q.value(32) << q.value(33) << q.value(34) << q.value(35) << q.value(36)
-            << q.value(37) << QString() << QString() << QString() << q.value(39) << idnosu;
+        row << q.value(colSiparisTipi) << 0 << q.value(colCarikod) << q.value(colSubeNo) << q.value(colCarino)
+            << q.value(colKur) << q.value(colSaticiAdi) << q.value(colUreticikodu) << QString() << QString()
+            << QString() << q.value(colBelgeNo) << idnosu;
         t.appendRow(row);
     }
     return t;
@@ -166,18 +186,21 @@ DataTable HistoryMethods::FaturaGetir(qint32 carino, qint32 idnosu)
 
 DataTable HistoryMethods::FaturaAltGetir(qint32 idnosu)
 {
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT m.evrakno, COUNT(l.satir_id), COALESCE(SUM(l.tutar), 0), "
-                                          "       COALESCE(SUM(l.toplam_indirim), 0), COALESCE(SUM(l.masraf), 0), "
-                                          "       COALESCE(SUM(l.vergi), 0) "
-                                          "FROM invoices i JOIN account_movements m ON m.idno = i.idno "
-                                          "LEFT JOIN invoice_lines l ON l.idno = i.idno "
-                                          "WHERE i.idno = ? GROUP BY m.evrakno"),
-                           {idnosu});
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT m.evrakno, COUNT(l.satir_id) AS satir_sayisi, COALESCE(SUM(l.tutar), 0) AS tutar, "
+                       "       COALESCE(SUM(l.toplam_indirim), 0) AS indirim, COALESCE(SUM(l.masraf), 0) AS masraf, "
+                       "       COALESCE(SUM(l.vergi), 0) AS vergi "
+                       "FROM invoices i JOIN account_movements m ON m.idno = i.idno "
+                       "LEFT JOIN invoice_lines l ON l.idno = i.idno "
+                       "WHERE i.idno = ? GROUP BY m.evrakno"),
+        {idnosu});
+    const auto [colEvrakno, colSatirSayisi, colTutar, colIndirim, colMasraf, colVergi] =
+        ColumnIndexes(q, "evrakno", "satir_sayisi", "tutar", "indirim", "masraf", "vergi");
     if (!q.next()) throw MethodError(InvoiceNotFound(idnosu).toStdString());
-    const double toplam = Cents(q.value(2).toDouble());
-    const double indirim = Cents(q.value(3).toDouble());
-    const double masraf = Cents(q.value(4).toDouble());
-    const double kdv = Cents(q.value(5).toDouble());
+    const double toplam = Cents(q.value(colTutar).toDouble());
+    const double indirim = Cents(q.value(colIndirim).toDouble());
+    const double masraf = Cents(q.value(colMasraf).toDouble());
+    const double kdv = Cents(q.value(colVergi).toDouble());
     const double matrah = Cents(toplam - indirim + masraf);
 
     DataTable t;
@@ -190,7 +213,8 @@ DataTable HistoryMethods::FaturaAltGetir(qint32 idnosu)
     t.addColumn(QStringLiteral("MATRAH"), FieldType::Float64);
     t.addColumn(QStringLiteral("KDVTUTAR"), FieldType::Float64);
     t.addColumn(QStringLiteral("KDVDAHIL"), FieldType::Float64);
-    t.appendRow({idnosu, q.value(0), q.value(1), toplam, indirim, masraf, matrah, kdv, Cents(matrah + kdv)});
+    t.appendRow({idnosu, q.value(colEvrakno), q.value(colSatirSayisi), toplam, indirim, masraf, matrah, kdv,
+                 Cents(matrah + kdv)});
     return t;
 }
 
@@ -201,14 +225,16 @@ DataTable HistoryMethods::Tahsilat(qint32 idnosu)
     QSqlQuery m = db_.exec(QStringLiteral("SELECT tarih, turadi, evrakno, borc, alacak, kur, aciklama "
                                           "FROM account_movements WHERE idno = ? AND tur IN (?, ?)"),
                            {idnosu, kKindCollection, kKindPayment});
+    const auto [colTarih, colTuradi, colEvrakno, colBorc, colAlacak, colKur, colAciklama] =
+        ColumnIndexes(m, "tarih", "turadi", "evrakno", "borc", "alacak", "kur", "aciklama");
     if (!m.next())
         throw MethodError(QStringLiteral("Tahsilat veya tediye evrakı bulunamadı (%1)").arg(idnosu).toStdString());
-    const QVariant date = DateCell(m.value(0));
-    const QVariant kind = m.value(1);
-    const QVariant evrak = m.value(2);
-    const double amount = Cents(m.value(3).toDouble() + m.value(4).toDouble());
-    const QVariant currency = m.value(5);
-    const QVariant note = m.value(6);
+    const QVariant date = DateCell(m.value(colTarih));
+    const QVariant kind = m.value(colTuradi);
+    const QVariant evrak = m.value(colEvrakno);
+    const double amount = Cents(m.value(colBorc).toDouble() + m.value(colAlacak).toDouble());
+    const QVariant currency = m.value(colKur);
+    const QVariant note = m.value(colAciklama);
     m.finish();
 
     // Column names as the collection window shows them.
@@ -229,11 +255,16 @@ DataTable HistoryMethods::Tahsilat(qint32 idnosu)
     QSqlQuery q = db_.exec(QStringLiteral("SELECT cins, vade, tutar, evrakno, ref, saat, kur, kur_tl, aciklama, "
                                           "doviz_tutar FROM collection_lines WHERE idno = ? ORDER BY sira, satir_id"),
                            {idnosu});
+    const auto [qCins, qVade, qTutar, qEvrakno, qRef, qSaat, qKur, qKurTl, qAciklama,
+                qDovizTutar] =
+        ColumnIndexes(q, "cins", "vade", "tutar", "evrakno", "ref", "saat", "kur", "kur_tl", "aciklama",
+                      "doviz_tutar");
     while (q.next()) {
-        const QString lineEvrak = q.value(3).toString();
-        t.appendRow({date, kind, q.value(0), DateCell(q.value(1)), Cents(q.value(2).toDouble()),
-                     lineEvrak.isEmpty() ? evrak : QVariant(lineEvrak), q.value(4), q.value(5), q.value(6),
-                     q.value(7).toDouble(), q.value(8), Cents(q.value(9).toDouble())});
+        const QString lineEvrak = q.value(qEvrakno).toString();
+        t.appendRow({date, kind, q.value(qCins), DateCell(q.value(qVade)), Cents(q.value(qTutar).toDouble()),
+                     lineEvrak.isEmpty() ? evrak : QVariant(lineEvrak), q.value(qRef), q.value(qSaat),
+                     q.value(qKur), q.value(qKurTl).toDouble(), q.value(qAciklama),
+                     Cents(q.value(qDovizTutar).toDouble())});
     }
     // A movement recorded without its lines still shows its amount.
     if (t.rowCount() == 0)
@@ -256,24 +287,28 @@ QByteArray HistoryMethods::SAnalPosPdfVer(qint32 sirano, qint64 &boy)
                        "FROM pos_receipts p JOIN account_movements m ON m.idno = p.idno "
                        "LEFT JOIN customers c ON c.carino = m.carino WHERE p.sirano = ?"),
         {sirano});
+    const auto [colIslemZamani, colTutar, colTaksit, colKartSahibi, colKartNo, colKartTipi, colBanka, colOnayKodu,
+                colReferansNo, colSiparisNo, colIslemTipi, colEvrakno, colCarikod, colCariadi] =
+        ColumnIndexes(q, "islem_zamani", "tutar", "taksit", "kart_sahibi", "kart_no", "kart_tipi", "banka",
+                      "onay_kodu", "referans_no", "siparis_no", "islem_tipi", "evrakno", "carikod", "cariadi");
     if (!q.next())
         throw MethodError(QStringLiteral("Sanal POS dekontu bulunamadı (sıra no %1)").arg(sirano).toStdString());
     CardReceipt r;
     r.sirano = sirano;
-    r.zaman = QDateTime::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    r.tutar = Cents(q.value(1).toDouble());
-    r.taksit = q.value(2).toInt();
-    r.kartSahibi = q.value(3).toString();
-    r.kartNo = q.value(4).toString();
-    r.kartTipi = q.value(5).toString();
-    r.banka = q.value(6).toString();
-    r.onayKodu = q.value(7).toString();
-    r.referansNo = q.value(8).toString();
-    r.siparisNo = q.value(9).toString();
-    r.islemTipi = q.value(10).toString();
-    r.evrakNo = q.value(11).toString();
-    r.cariKod = q.value(12).toString();
-    r.cariAdi = q.value(13).toString();
+    r.zaman = QDateTime::fromString(q.value(colIslemZamani).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    r.tutar = Cents(q.value(colTutar).toDouble());
+    r.taksit = q.value(colTaksit).toInt();
+    r.kartSahibi = q.value(colKartSahibi).toString();
+    r.kartNo = q.value(colKartNo).toString();
+    r.kartTipi = q.value(colKartTipi).toString();
+    r.banka = q.value(colBanka).toString();
+    r.onayKodu = q.value(colOnayKodu).toString();
+    r.referansNo = q.value(colReferansNo).toString();
+    r.siparisNo = q.value(colSiparisNo).toString();
+    r.islemTipi = q.value(colIslemTipi).toString();
+    r.evrakNo = q.value(colEvrakno).toString();
+    r.cariKod = q.value(colCarikod).toString();
+    r.cariAdi = q.value(colCariadi).toString();
     q.finish();
     QByteArray pdf = MakeCardReceiptPdf(db_, r);
     boy = pdf.size();

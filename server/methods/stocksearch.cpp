@@ -1,6 +1,7 @@
 #include "server/methods/stocksearch.h"
 
 #include "server/methods/pricing.h"
+#include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/methods/support.h"
 
@@ -107,19 +108,43 @@ bool StockSearchWriter::refresh(int stokno)
 {
     d_->run(d_->read, {stokno});
     if (!d_->read.next()) return false;
+    const QSqlQuery &q = d_->read;
+    const auto [barkod, adi, digerAdi, oem1, oem2, oem3, oem4, oemno, ureticiKodu] =
+        ColumnIndexes(q, "barkod", "adi", "diger_adi", "oem1", "oem2", "oem3", "oem4", "oemno", "uretici_kodu");
     StockSearchFields f;
-    f.code = d_->read.value(0).toString();
-    f.description = d_->read.value(1).toString();
-    f.otherName = d_->read.value(2).toString();
-    for (int i = 0; i < 4; ++i) f.oem[i] = d_->read.value(3 + i).toString();
-    f.oemNo = d_->read.value(7).toString();
-    f.makerCode = d_->read.value(8).toString();
+    f.code = q.value(barkod).toString();
+    f.description = q.value(adi).toString();
+    f.otherName = q.value(digerAdi).toString();
+    f.oem[0] = q.value(oem1).toString();
+    f.oem[1] = q.value(oem2).toString();
+    f.oem[2] = q.value(oem3).toString();
+    f.oem[3] = q.value(oem4).toString();
+    f.oemNo = q.value(oemno).toString();
+    f.makerCode = q.value(ureticiKodu).toString();
     d_->read.finish();
     store(stokno, f);
     return true;
 }
 
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// The columns of StockSelectSql() that StockRowsToTable reads, by name.
+enum StockField {
+    sStokno, sBarkod, sBarkodNo, sAdi, sDigerAdi, sMarka, sUreticiKodu, sFinishKod, sModel, sBirim, sOem1, sOem2,
+    sOem3, sOem4, sOemno, sAnaGrup, sAltGrup, sOzelKod, sDpKod, sPKod, sKdv, sListeFiyat, sKampFiyat, sKampanya,
+    sYeni, sDurum, sKalan, sAlinanSiparis, sVerilenSiparis, sResim, sOzelFiyat, sOzelInd1, sOzelInd2, sOzelInd3,
+    sOzelInd4, kStockFieldCount
+};
+constexpr std::array<const char *, kStockFieldCount> kStockColumns = {
+    "stokno", "barkod", "barkod_no", "adi", "diger_adi", "marka", "uretici_kodu", "finish_kod", "model", "birim",
+    "oem1", "oem2", "oem3", "oem4", "oemno", "ana_grup", "alt_grup", "ozel_kod", "dp_kod", "p_kod", "kdv",
+    "liste_fiyat", "kamp_fiyat", "kampanya", "yeni", "durum", "kalan", "alinan_siparis", "verilen_siparis",
+    "resim", "ozel_fiyat", "ozel_ind1", "ozel_ind2", "ozel_ind3", "ozel_ind4"
+};
+
+}  // namespace
 
 QString StockSelectSql()
 {
@@ -128,8 +153,9 @@ QString StockSelectSql()
         "s.model, s.birim, s.oem1, s.oem2, s.oem3, s.oem4, s.oemno, s.ana_grup, s.alt_grup, s.ozel_kod, "
         "s.dp_kod, s.p_kod, s.kdv, s.liste_fiyat, s.kamp_fiyat, s.kampanya, s.yeni, s.durum, s.kalan, "
         "s.alinan_siparis, s.verilen_siparis, "
-        "CASE WHEN EXISTS (SELECT 1 FROM stock_pictures p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END, "
-        "cp.fiyat, cp.ind1, cp.ind2, cp.ind3, cp.ind4 "
+        "CASE WHEN EXISTS (SELECT 1 FROM stock_pictures p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END AS resim, "
+        "cp.fiyat AS ozel_fiyat, cp.ind1 AS ozel_ind1, cp.ind2 AS ozel_ind2, cp.ind3 AS ozel_ind3, "
+        "cp.ind4 AS ozel_ind4 "
         "FROM stock s LEFT JOIN customer_prices cp ON cp.carino = ? AND cp.stokno = s.stokno");
 }
 
@@ -284,70 +310,70 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
     };
     // The rows are read first: the search sorts them by code here rather
     // than in SQL (cheaper than a sorter carrying every column).
-    constexpr int kSelected = 35;
-    using Row = std::array<QVariant, kSelected>;
+    using Row = std::array<QVariant, kStockFieldCount>;
+    const std::array<int, kStockFieldCount> at = ColumnIndexes(q, kStockColumns);
     std::vector<Row> rows;
     rows.reserve(kMaxStockRows);  // the usual size; longer lists grow
     while (q.next()) {
         Row &r = rows.emplace_back();
-        for (int i = 0; i < kSelected; ++i) r[std::size_t(i)] = q.value(i);
+        for (std::size_t i = 0; i < kStockFieldCount; ++i) r[i] = q.value(at[i]);
     }
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (sortByCode)
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = QString::compare(rows[a][1].toString(), rows[b][1].toString());
-            return c != 0 ? c < 0 : rows[a][0].toInt() < rows[b][0].toInt();
+            const int c = QString::compare(rows[a][sBarkod].toString(), rows[b][sBarkod].toString());
+            return c != 0 ? c < 0 : rows[a][sStokno].toInt() < rows[b][sStokno].toInt();
         });
     for (DataColumn &c : t.columns) c.reserve(rows.size());
     std::map<Rates, std::pair<double, QByteArray>> rateTexts;
     for (std::size_t index : order) {
         const Row &row = rows[index];
-        auto value = [&](int i) -> const QVariant & { return row[std::size_t(i)]; };
-        auto text = [&](int to, int from) { col(to).appendString(value(from).toString()); };
+        auto value = [&](StockField f) -> const QVariant & { return row[std::size_t(f)]; };
+        auto text = [&](int to, StockField from) { col(to).appendString(value(from).toString()); };
         StockPriceInput in;
-        in.manufacturer = value(5).toString();
-        in.mainGroup = value(15).toString();
-        in.vatRate = value(20).toDouble();
-        in.listPrice = value(21).toDouble();
-        in.campaignPrice = value(22).toDouble();
-        in.campaign = value(23).toInt() != 0;
-        if (!value(30).isNull()) {
-            in.specialPrice = value(30).toDouble();
-            for (int i = 0; i < 4; ++i) in.specialRates[i] = value(31 + i).toDouble();
+        in.manufacturer = value(sMarka).toString();
+        in.mainGroup = value(sAnaGrup).toString();
+        in.vatRate = value(sKdv).toDouble();
+        in.listPrice = value(sListeFiyat).toDouble();
+        in.campaignPrice = value(sKampFiyat).toDouble();
+        in.campaign = value(sKampanya).toInt() != 0;
+        if (!value(sOzelFiyat).isNull()) {
+            in.specialPrice = value(sOzelFiyat).toDouble();
+            for (int i = 0; i < 4; ++i) in.specialRates[i] = value(StockField(sOzelInd1 + i)).toDouble();
         }
         const ItemPrice price = PriceItem(account, in);
 
-        text(cOEM1, 10);
-        text(cOEM2, 11);
-        text(cOEM3, 12);
-        text(cBARKOD, 1);
-        text(cADI, 3);
-        text(cMARKA, 5);
-        text(cURETICIKODU, 6);
-        text(cBIRIM, 9);
-        text(cOEM4, 13);
-        col(cSTOKNO).appendInt32(value(0).toInt());
-        text(cFINISHKOD, 7);
-        col(cRESIM).appendInt32(value(29).toInt());
-        text(cBARKODNO, 2);
-        text(cDIGERADI, 4);
-        text(cDPKOD, 18);
-        text(cOEMNO, 14);
-        text(cMODEL, 8);
-        text(cANAGRUP, 15);
-        text(cALTGRUP, 16);
-        text(cOZELKOD, 17);
-        col(cKALAN).appendDouble(value(26).toDouble());
-        text(cPKOD, 19);
+        text(cOEM1, sOem1);
+        text(cOEM2, sOem2);
+        text(cOEM3, sOem3);
+        text(cBARKOD, sBarkod);
+        text(cADI, sAdi);
+        text(cMARKA, sMarka);
+        text(cURETICIKODU, sUreticiKodu);
+        text(cBIRIM, sBirim);
+        text(cOEM4, sOem4);
+        col(cSTOKNO).appendInt32(value(sStokno).toInt());
+        text(cFINISHKOD, sFinishKod);
+        col(cRESIM).appendInt32(value(sResim).toInt());
+        text(cBARKODNO, sBarkodNo);
+        text(cDIGERADI, sDigerAdi);
+        text(cDPKOD, sDpKod);
+        text(cOEMNO, sOemno);
+        text(cMODEL, sModel);
+        text(cANAGRUP, sAnaGrup);
+        text(cALTGRUP, sAltGrup);
+        text(cOZELKOD, sOzelKod);
+        col(cKALAN).appendDouble(value(sKalan).toDouble());
+        text(cPKOD, sPKod);
         col(cKDV).appendDouble(in.vatRate);
-        col(cALINAN).appendDouble(value(27).toDouble());
-        col(cVERILEN).appendDouble(value(28).toDouble());
+        col(cALINAN).appendDouble(value(sAlinanSiparis).toDouble());
+        col(cVERILEN).appendDouble(value(sVerilenSiparis).toDouble());
         col(cLISTE).appendDouble(in.listPrice);
         col(cKAMP).appendDouble(in.campaign ? in.campaignPrice : 0.0);
         col(cESKI).appendDouble(in.listPrice);
         col(cFIYAT).appendDouble(price.price);
-        col(cY).appendInt32(value(24).toInt() != 0 ? 1 : 0);
+        col(cY).appendInt32(value(sYeni).toInt() != 0 ? 1 : 0);
         col(cK).appendInt32(price.k);
         for (int i = 0; i < 4; ++i) col(cIND1 + i).appendDouble(price.rates[std::size_t(i)]);
         // An account has few distinct rate sets: their texts are made once.
@@ -361,7 +387,7 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
         col(cINDIRIMYAZI).appendBytes(std::string_view(ratesText.constData(), std::size_t(ratesText.size())));
         col(cNET).appendDouble(price.netPrice);
         col(cKDVDAHIL).appendDouble(price.vatIncluded);
-        col(cDURUM).appendInt32(value(25).toInt());
+        col(cDURUM).appendInt32(value(sDurum).toInt());
     }
     return t;
 }

@@ -1,5 +1,6 @@
 #include "server/net/website.h"
 
+#include "server/db/columns.h"
 #include "server/net/handlers.h"
 #include "server/log.h"
 #include "server/db/migrations.h"
@@ -339,13 +340,14 @@ Response AnswerPicture(Db &db, const Request &request)
     try {
         QSqlQuery q = db.exec(QStringLiteral("SELECT resim, tur FROM stock_pictures WHERE stokno = ? LIMIT 1"),
                               {QVariant(qint64(std::stoll(id)))});
-        if (!q.next() || q.value(0).isNull())
+        const auto [colResim, colTur] = ColumnIndexes(q, "resim", "tur");
+        if (!q.next() || q.value(colResim).isNull())
             return TextAnswer(404, "Resim bulunamadı: " + id);
-        const QByteArray bytes = q.value(0).toByteArray();
+        const QByteArray bytes = q.value(colResim).toByteArray();
         if (bytes.isEmpty())
             return TextAnswer(404, "Resim bulunamadı: " + id);
         std::string body(bytes.constData(), std::size_t(bytes.size()));
-        std::string type = PictureContentType(q.value(1).toString().toStdString(), body);
+        std::string type = PictureContentType(q.value(colTur).toString().toStdString(), body);
         Response r = WithBody(200, type.empty() ? "application/octet-stream" : type.c_str(), std::move(body));
         r.headers.emplace_back("Cache-Control", "public, max-age=300");
         r.headers.emplace_back("X-Content-Type-Options", "nosniff");
@@ -554,9 +556,10 @@ qint64 StoreAccessRequest(Db &db, const AccessRequest &r)
          text(r.firmaadi), text(r.adres), text(r.ilce), text(r.sehir), text(r.telefon), text(r.fax), text(r.vd),
          text(r.vn), text(r.yetkili), text(r.kullaniciadi), text(r.mail), text(r.kargoambar), text(r.aciklama),
          text(r.ipAdresi)});
+    const int colId = ColumnIndex(q.record(), "id");
     if (!q.next())
         throw DbError("access_requests: eklenen satırın numarası alınamadı");
-    return q.value(0).toLongLong();
+    return q.value(colId).toLongLong();
 }
 
 std::string RenderAccessForm(const AccessRequest &r, const std::vector<FieldError> &errors)
