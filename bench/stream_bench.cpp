@@ -7,7 +7,7 @@
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "server/db/pool.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

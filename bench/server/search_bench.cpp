@@ -25,8 +25,8 @@
 #include "server/demo/catalogue.h"
 #include "server/demo/seed.h"
 #include "server/db/migrations.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/serverprocess.h"
 #include "wire/tablecodec.h"
 
 #include <QCoreApplication>

@@ -8,8 +8,8 @@
 #include "server/demo/catalogue.h"
 #include "server/demo/seed.h"
 #include "server/db/migrations.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <QTemporaryDir>
 

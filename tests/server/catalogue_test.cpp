@@ -5,8 +5,8 @@
 #include "remote/proxim.h"
 #include "server/methods/stocksearch.h"
 #include "server/db/pool.h"
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
 #include "util/money.h"
 
 #include <QDate>

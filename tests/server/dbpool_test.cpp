@@ -4,8 +4,8 @@
 #include "server/db/pool.h"
 #include "server/net/handlers.h"
 #include "server/log.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
 #include "server/db/pool.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/serverprocess.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // from the answer under test.
 
 #include "tests/server/history_fixture.h"
-#include "tests/server/qtcoreapp.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 
 #include "server/net/httpserver.h"
 #include "server/log.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "server/log.h"
 #include "server/db/migrations.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // TARSEL_TEST_PG is set).
 
 #include "tests/server/promo_support.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/testhttp.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
 #include "server/db/pool.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
 
 #include <gtest/gtest.h>
 

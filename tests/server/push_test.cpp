@@ -6,10 +6,10 @@
 
 #include "server/config.h"
 #include "server/net/push.h"
-#include "tests/server/push_notify.h"
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/push_notify.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

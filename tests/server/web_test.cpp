@@ -3,10 +3,10 @@
 
 #include "server/db/pool.h"
 #include "server/net/website.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

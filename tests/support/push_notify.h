@@ -2,8 +2,8 @@
 // Helpers of the push channel tests: `tarsel-server notify` and the
 // registered client count of a running test server.
 
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <QString>
 

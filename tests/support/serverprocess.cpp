@@ -1,6 +1,6 @@
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
 
-#include "tests/server/pgtest.h"
+#include "tests/support/pgtest.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +179,7 @@ void ServerProcess::start(const QStringList &extraArgs, std::chrono::millisecond
     if (database_ == Database::FromEnvironment && PgTestAvailable()) {
         if (!QCoreApplication::instance())
             throw std::logic_error("ServerProcess: PostgreSQL needs a QCoreApplication (include "
-                                   "tests/server/qtcoreapp.h)");
+                                   "tests/support/qtcoreapp.h)");
         pg_ = std::make_unique<PgTestSchema>();
         const QString base = PgTestConnectionString();
         databaseUrl_ = base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") +

@@ -1,4 +1,4 @@
-#include "tests/server/testhttp.h"
+#include "tests/support/testhttp.h"
 
 #include <curl/curl.h>
 
