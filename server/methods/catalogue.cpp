@@ -82,26 +82,31 @@ QString CatalogueMethods::AltGrupVer(const QString &anagrup)
         "alt_grup"));
 }
 
+namespace {
+
+// One of the seller's curated lists (condition and order after "WHERE"),
+// priced for the account.
+DataTable PromotedList(Db &db, int carino, const char *whereAndOrder)
+{
+    const AccountPricing account = LoadAccountPricing(db, carino);
+    QSqlQuery q = db.exec(StockSelectSql() + QStringLiteral(" WHERE ") + QLatin1String(whereAndOrder) +
+                              QStringLiteral(" LIMIT %1").arg(kMaxPromotedRows),
+                          {carino});
+    return StockRowsToTable(q, account);
+}
+
+}  // namespace
+
 DataTable CatalogueMethods::YenilerVer2(qint32 carino)
 {
-    const AccountPricing account = LoadAccountPricing(db_, carino);
-    QSqlQuery q = db_.exec(StockSelectSql() + QStringLiteral(" WHERE s.aktif = 1 AND s.yeni = 1 "
-                                                             "ORDER BY s.yeni_tarih DESC, s.stokno DESC LIMIT %1")
-                                                  .arg(kMaxPromotedRows),
-                           {carino});
-    return StockRowsToTable(q, account);
+    return PromotedList(db_, carino, "s.aktif = 1 AND s.yeni = 1 ORDER BY s.yeni_tarih DESC, s.stokno DESC");
 }
 
 // satici is the user type; every type gets the same list (the client hides
 // the campaign tab from type 4).
 DataTable CatalogueMethods::KampanyaliVer2(qint32 cario, qint32 satici)
 {
-    const AccountPricing account = LoadAccountPricing(db_, cario);
-    QSqlQuery q = db_.exec(StockSelectSql() + QStringLiteral(" WHERE s.aktif = 1 AND s.kampanya = 1 "
-                                                             "ORDER BY s.ana_grup, s.barkod, s.stokno LIMIT %1")
-                                                  .arg(kMaxPromotedRows),
-                           {cario});
-    return StockRowsToTable(q, account);
+    return PromotedList(db_, cario, "s.aktif = 1 AND s.kampanya = 1 ORDER BY s.ana_grup, s.barkod, s.stokno");
 }
 
 QByteArray CatalogueMethods::ResimVer5(qint32 stokno, qint64 &boy)

@@ -117,4 +117,12 @@ template <class F> std::string ErrorOf(F &&call)
 
 inline double Cents(double v) { return std::round(v * 100.0) / 100.0; }
 
+// One call's connection and proxy.
+struct Client {
+    explicit Client(const HistoryServer &s) : conn(s.connect()), proxy(*conn) {}
+    TServerMethods1Client *operator->() { return &proxy; }
+    std::unique_ptr<DSConnection> conn;
+    TServerMethods1Client proxy;
+};
+
 }  // namespace tarsel::test

@@ -20,14 +20,6 @@ using namespace tarsel::test;
 
 namespace {
 
-// One call's connection and proxy.
-struct Client {
-    explicit Client(const HistoryServer &s) : conn(s.connect()), proxy(*conn) {}
-    TServerMethods1Client *operator->() { return &proxy; }
-    std::unique_ptr<DSConnection> conn;
-    TServerMethods1Client proxy;
-};
-
 const std::vector<int> kAccounts{1201, 1202, 1203};
 
 const QStringList kStates{QStringLiteral("Alındı"),          QStringLiteral("Onaylandı"),
