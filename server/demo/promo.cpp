@@ -14,6 +14,7 @@
 #include "server/log.h"
 #include "server/documents/receipt.h"
 #include "server/methods/announcements.h"
+#include "server/methods/support.h"
 
 #include <QDate>
 #include <QLocale>
@@ -29,7 +30,6 @@ using demo::kParts;
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
-qint64 Cents(double v) { return qint64(std::llround(v * 100.0)); }
 double Money(qint64 cents) { return double(cents) / 100.0; }
 
 // One invoice line worked out to the cent.
@@ -43,7 +43,7 @@ struct Line {
 Line MakeLine(int part, double qty, double disc1, double disc2)
 {
     Line l{part, qty, disc1, disc2, 0, 0, 0, 0, 0};
-    l.gross = Cents(qty * kParts[part].price);
+    l.gross = ToCents(qty * kParts[part].price);
     l.net = qint64(std::llround(double(l.gross) * (1 - disc1 / 100.0) * (1 - disc2 / 100.0)));
     l.discount = l.gross - l.net;
     l.netUnit = qint64(std::llround(double(l.net) / qty));
@@ -147,7 +147,7 @@ public:
         if (!c.next()) return;  // the account is not there: nothing to add to
         discount_ = c.value(colIskontoOrani).toDouble();
         term_ = c.value(colVadeGun).toInt();
-        const qint64 target = Cents(c.value(colBakiye).toDouble());
+        const qint64 target = ToCents(c.value(colBakiye).toDouble());
         customerName_ = c.value(colCariadi).toString();
         salesperson_ = c.value(colAdi).isNull() ? QStringLiteral("") : c.value(colAdi).toString();
         cardHolder_ = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(c.value(colYetkili).toString());
@@ -180,10 +180,10 @@ private:
     {
         if (a.kind == Kind::Cheques) {
             qint64 t = 0;
-            for (const auto &[amount, due] : a.cheques) t += Cents(amount);
+            for (const auto &[amount, due] : a.cheques) t += ToCents(amount);
             return t;
         }
-        return Cents(a.amount);
+        return ToCents(a.amount);
     }
     // Debit less credit of one action.
     qint64 effect(const Action &a) const
@@ -277,7 +277,7 @@ private:
             int sira = 0;
             for (const auto &[value, due] : a.cheques) {
                 ++sira;
-                InsertCollectionLine(db_, id, sira, U("Çek"), date.addDays(due).toString(Qt::ISODate), Cents(value),
+                InsertCollectionLine(db_, id, sira, U("Çek"), date.addDays(due).toString(Qt::ISODate), ToCents(value),
                                      QStringLiteral("Çek No %1").arg(3104500 + carino * 10 + sira), QStringLiteral("11:30"),
                                      U("Keşideci: ") + customerName_);
             }

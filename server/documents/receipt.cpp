@@ -35,7 +35,7 @@ QByteArray MakeCardReceiptPdf(Db &db, const CardReceipt &r)
 
     // Installment plan: equal parts to the cent, the remainder on the first.
     const int n = std::max(1, r.taksit);
-    const qint64 total = qint64(std::llround(r.tutar * 100.0));
+    const qint64 total = ToCents(r.tutar);
     const qint64 part = total / n;
     const qint64 first = total - part * (n - 1);
     doc.setColumns({{QStringLiteral("Taksit"), 1, Qt::AlignHCenter},
@@ -88,7 +88,7 @@ QString AmountInTurkishWords(double amount)
         }
         return out.join(QLatin1Char(' '));
     };
-    const qint64 cents = qint64(std::llround(std::fabs(amount) * 100.0));
+    const qint64 cents = ToCents(std::fabs(amount));
     QString text = amount < 0 && cents > 0 ? QStringLiteral("eksi ") : QString();
     text += words(cents / 100) + QStringLiteral(" Türk lirası");
     if (cents % 100) text += QLatin1Char(' ') + words(cents % 100) + QStringLiteral(" kuruş");
