@@ -6,7 +6,7 @@
 
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
 
 #include <QCoreApplication>
 

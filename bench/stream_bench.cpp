@@ -6,8 +6,8 @@
 
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "server/dbpool.h"
-#include "tests/server/serverprocess.h"
+#include "server/db/pool.h"
+#include "tests/support/serverprocess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

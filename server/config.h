@@ -25,8 +25,8 @@
 // A relative data_dir in the file is taken from the file's folder; a
 // relative SQLite path from the data folder.
 
-#include "server/dbpool.h"
-#include "server/httpserver.h"
+#include "server/db/pool.h"
+#include "server/net/httpserver.h"
 
 #include <QString>
 #include <QStringList>

@@ -12,15 +12,15 @@
 #include <boost/asio/signal_set.hpp>
 
 #include "server/config.h"
-#include "server/dbpool.h"
-#include "server/demodata.h"
-#include "server/handlers.h"
-#include "server/httpserver.h"
+#include "server/db/pool.h"
+#include "server/demo/seed.h"
+#include "server/net/handlers.h"
+#include "server/net/httpserver.h"
 #include "server/log.h"
-#include "server/migrations.h"
-#include "server/push.h"
-#include "server/rpc.h"
-#include "server/website.h"
+#include "server/db/migrations.h"
+#include "server/net/push.h"
+#include "server/net/rpc.h"
+#include "server/net/website.h"
 #include "util/machineid.h"
 
 #include <QCoreApplication>

@@ -19,14 +19,14 @@
 // client's wall clock is compared with the bare query's.
 
 #include "remote/proxim.h"
-#include "server/catalogue_pricing.h"
-#include "server/catalogue_search.h"
-#include "server/dbpool.h"
-#include "server/democatalogue.h"
-#include "server/demodata.h"
-#include "server/migrations.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/serverprocess.h"
+#include "server/methods/pricing.h"
+#include "server/methods/stocksearch.h"
+#include "server/db/pool.h"
+#include "server/demo/catalogue.h"
+#include "server/demo/seed.h"
+#include "server/db/migrations.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/serverprocess.h"
 #include "wire/tablecodec.h"
 
 #include <QCoreApplication>

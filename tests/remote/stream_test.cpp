@@ -3,9 +3,9 @@
 
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "server/httpserver.h"
-#include "server/rpc.h"
-#include "server/servermethods.h"
+#include "server/net/httpserver.h"
+#include "server/net/rpc.h"
+#include "generated/servermethods_gen.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ QByteArray everyByte(qsizetype size)
 }
 
 // Methods answering streams of a chosen size, for the transport alone.
-class StreamMethods : public server::TServerMethods1 {
+class StreamMethods : public server::AnnouncementsStub {
 public:
     qsizetype size = 0;
     QString name = QStringLiteral("Fiyat Listesi Ekim.pdf");
@@ -48,7 +48,9 @@ protected:
                 done(server::Response::Json(200, R"({"server":"tarsel-server","protocol":1})"));
                 return;
             }
-            done(server::AnswerCall(methods, wire::FindMethod(req.rpcMethod), req.body));
+            server::MethodGroups groups;
+            groups.announcements = &methods;
+            done(server::AnswerCall(groups, wire::FindMethod(req.rpcMethod), req.body));
         });
         http->start();
         conn.Port = QString::number(http->port());

@@ -2,14 +2,14 @@
 // process (SQLite; also PostgreSQL when TARSEL_TEST_PG is set): the row
 // limit, the word counts and the large catalogue.
 
-#include "server/catalogue_pricing.h"
-#include "server/catalogue_search.h"
-#include "server/dbpool.h"
-#include "server/democatalogue.h"
-#include "server/demodata.h"
-#include "server/migrations.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
+#include "server/methods/pricing.h"
+#include "server/methods/stocksearch.h"
+#include "server/db/pool.h"
+#include "server/demo/catalogue.h"
+#include "server/demo/seed.h"
+#include "server/db/migrations.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <QTemporaryDir>
 

@@ -3,10 +3,10 @@
 // TARSEL_TEST_PG is set): what the client's screens rely on.
 
 #include "remote/proxim.h"
-#include "server/catalogue_search.h"
-#include "server/dbpool.h"
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
+#include "server/methods/stocksearch.h"
+#include "server/db/pool.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
 #include "util/money.h"
 
 #include <QDate>

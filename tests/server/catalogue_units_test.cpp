@@ -2,9 +2,9 @@
 // search texts, the stored search words, key ranges, the search query and
 // the price arithmetic of basket lines.
 
-#include "server/catalogue_pricing.h"
-#include "server/catalogue_search.h"
-#include "server/servermethodsbase.h"
+#include "server/methods/pricing.h"
+#include "server/methods/stocksearch.h"
+#include "server/methods/support.h"
 #include "util/money.h"
 
 #include <gtest/gtest.h>

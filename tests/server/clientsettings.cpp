@@ -1,6 +1,6 @@
 #include "tests/server/clientsettings.h"
 
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
 #include "util/machineid.h"
 
 #include <QDir>

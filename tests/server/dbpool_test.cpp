@@ -1,11 +1,11 @@
 // DbPool and Db on SQLite (always) and PostgreSQL (when TARSEL_TEST_PG holds
 // a connection string, e.g. postgres://tarsel:secret@localhost/tarsel_test).
 
-#include "server/dbpool.h"
-#include "server/handlers.h"
+#include "server/db/pool.h"
+#include "server/net/handlers.h"
 #include "server/log.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,6 @@ using namespace tarsel::test;
 
 namespace {
 
-struct Client {
-    explicit Client(const HistoryServer &s) : conn(s.connect()), proxy(*conn) {}
-    TServerMethods1Client *operator->() { return &proxy; }
-    std::unique_ptr<DSConnection> conn;
-    TServerMethods1Client proxy;
-};
-
 // Every order line and order as stored, one text per row, to prove that a
 // refused change changed nothing.
 QStringList Snapshot(server::Db &db)

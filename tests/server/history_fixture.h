@@ -10,9 +10,9 @@
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
-#include "server/dbpool.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/serverprocess.h"
+#include "server/db/pool.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/serverprocess.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -116,5 +116,13 @@ template <class F> std::string ErrorOf(F &&call)
 }
 
 inline double Cents(double v) { return std::round(v * 100.0) / 100.0; }
+
+// One call's connection and proxy.
+struct Client {
+    explicit Client(const HistoryServer &s) : conn(s.connect()), proxy(*conn) {}
+    TServerMethods1Client *operator->() { return &proxy; }
+    std::unique_ptr<DSConnection> conn;
+    TServerMethods1Client proxy;
+};
 
 }  // namespace tarsel::test

@@ -5,7 +5,7 @@
 // from the answer under test.
 
 #include "tests/server/history_fixture.h"
-#include "tests/server/qtcoreapp.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <QSet>
 
@@ -19,14 +19,6 @@ using namespace tarsel;
 using namespace tarsel::test;
 
 namespace {
-
-// One call's connection and proxy.
-struct Client {
-    explicit Client(const HistoryServer &s) : conn(s.connect()), proxy(*conn) {}
-    TServerMethods1Client *operator->() { return &proxy; }
-    std::unique_ptr<DSConnection> conn;
-    TServerMethods1Client proxy;
-};
 
 const std::vector<int> kAccounts{1201, 1202, 1203};
 

@@ -2,11 +2,11 @@
 // report ranges, search folding, and the ageing of an account's debt that
 // the receivables reports print.
 
-#include "server/dbpool.h"
-#include "server/historyreports.h"
-#include "server/historysupport.h"
-#include "server/migrations.h"
-#include "server/servermethodsbase.h"
+#include "server/db/pool.h"
+#include "server/documents/reports.h"
+#include "server/methods/support.h"
+#include "server/methods/searchtext.h"
+#include "server/db/migrations.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -118,8 +118,8 @@ TEST(HistorySearch, FoldingIgnoresCaseTurkishIAndMarks)
         {"\t\n", ""},
     };
     for (const auto &k : cases) EXPECT_EQ(FoldForSearch(QString::fromUtf8(k.text)), QString::fromUtf8(k.folded)) << k.text;
-    EXPECT_EQ(SearchWords(QStringLiteral(" a  b c ")), (QStringList{"A", "B", "C"}));
-    EXPECT_TRUE(SearchWords(QStringLiteral("   ")).isEmpty());
+    EXPECT_EQ(AccountSearchWords(QStringLiteral(" a  b c ")), (QStringList{"A", "B", "C"}));
+    EXPECT_TRUE(AccountSearchWords(QStringLiteral("   ")).isEmpty());
 }
 
 // ---------------------------------------------------------------------------

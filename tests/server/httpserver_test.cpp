@@ -2,9 +2,9 @@
 // receives, answering from other threads, lost and failing handlers,
 // large answers, the WebSocket hand-over and shutdown with work in flight.
 
-#include "server/httpserver.h"
+#include "server/net/httpserver.h"
 #include "server/log.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

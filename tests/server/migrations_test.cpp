@@ -3,9 +3,9 @@
 // TARSEL_TEST_PG is set).
 
 #include "server/log.h"
-#include "server/migrations.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
+#include "server/db/migrations.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
 
 #include <gtest/gtest.h>
 

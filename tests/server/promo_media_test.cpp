@@ -23,21 +23,7 @@ using namespace tarsel::test;
 
 namespace {
 
-class PromoMedia : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        PROMO_REQUIRE_BACKEND(GetParam());
-        srv_ = &DemoServer(GetParam());
-        conn_ = ConnectTo(*srv_);
-        proxy_ = std::make_unique<TServerMethods1Client>(*conn_);
-    }
-    TServerMethods1Client &p() { return *proxy_; }
-
-    ServerProcess *srv_ = nullptr;
-    std::unique_ptr<DSConnection> conn_;
-    std::unique_ptr<TServerMethods1Client> proxy_;
-};
+class PromoMedia : public DemoServerTest {};
 
 // The picture format Qt recognises in bytes ("jpeg", "png", "gif", "bmp").
 QByteArray FormatOf(const QByteArray &bytes)

@@ -4,7 +4,7 @@
 // TARSEL_TEST_PG is set).
 
 #include "tests/server/promo_support.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/testhttp.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -44,21 +44,7 @@ std::vector<Movement> Statement(TServerMethods1Client &p, int carino)
     return rows;
 }
 
-class PromoStatement : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        PROMO_REQUIRE_BACKEND(GetParam());
-        srv_ = &DemoServer(GetParam());
-        conn_ = ConnectTo(*srv_);
-        proxy_ = std::make_unique<TServerMethods1Client>(*conn_);
-    }
-    TServerMethods1Client &p() { return *proxy_; }
-
-    ServerProcess *srv_ = nullptr;
-    std::unique_ptr<DSConnection> conn_;
-    std::unique_ptr<TServerMethods1Client> proxy_;
-};
+class PromoStatement : public DemoServerTest {};
 
 }  // namespace
 

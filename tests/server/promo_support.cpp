@@ -1,6 +1,6 @@
 #include "tests/server/promo_support.h"
 
-#include "tests/server/pgtest.h"
+#include "tests/support/pgtest.h"
 
 #include <QGuiApplication>
 

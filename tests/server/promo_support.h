@@ -9,8 +9,8 @@
 
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
-#include "server/dbpool.h"
-#include "tests/server/serverprocess.h"
+#include "server/db/pool.h"
+#include "tests/support/serverprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,23 @@ std::string ErrorOf(const std::function<void()> &call);
 // An in-process connection to the server's database, for setting up and
 // checking rows the methods do not expose.
 std::unique_ptr<server::Db> OpenDatabase(const ServerProcess &srv);
+
+// A test against the demo server of its backend through the client proxy.
+class DemoServerTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        PROMO_REQUIRE_BACKEND(GetParam());
+        srv_ = &DemoServer(GetParam());
+        conn_ = ConnectTo(*srv_);
+        proxy_ = std::make_unique<TServerMethods1Client>(*conn_);
+    }
+    TServerMethods1Client &p() { return *proxy_; }
+
+    ServerProcess *srv_ = nullptr;
+    std::unique_ptr<DSConnection> conn_;
+    std::unique_ptr<TServerMethods1Client> proxy_;
+};
 
 // The machine registered to the BAYI demo user by the demo server.
 inline constexpr const char *kTestMachine = "PROMO-TEST-PC";

@@ -2,10 +2,11 @@
 // the GIF writer (read back with Qt's own GIF reader), the PDF report, the
 // ZIP writer, and the Turkish number, date and name forms.
 
-#include "server/demofiles.h"
-#include "server/gifencoder.h"
-#include "server/pdfwriter.h"
-#include "server/promomethods.h"
+#include "server/demo/files.h"
+#include "server/documents/gifencoder.h"
+#include "server/documents/pdfwriter.h"
+#include "server/documents/receipt.h"
+#include "server/methods/announcements.h"
 #include "tests/server/promo_support.h"
 
 #include <QBuffer>

@@ -5,11 +5,11 @@
 #include "tests/server/push_testclient.h"  // Boost before Qt
 
 #include "server/config.h"
-#include "server/push.h"
-#include "tests/server/push_notify.h"
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "server/net/push.h"
+#include "tests/support/push_notify.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

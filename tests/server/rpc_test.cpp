@@ -2,8 +2,8 @@
 // kind gets a clear error answer, changes nothing and leaves the server
 // serving.
 
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // Expect: 100-continue, malformed input, the request log, shutdown, and the
 // migrate command.
 
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The seller's web side of tarsel-server: the pieces (escaping, form
 // decoding, validation, picture types) and the real server on its web port.
 
-#include "server/dbpool.h"
-#include "server/website.h"
-#include "tests/server/pgtest.h"
-#include "tests/server/qtcoreapp.h"
-#include "tests/server/serverprocess.h"
-#include "tests/server/testhttp.h"
+#include "server/db/pool.h"
+#include "server/net/website.h"
+#include "tests/support/pgtest.h"
+#include "tests/support/qtcoreapp.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 

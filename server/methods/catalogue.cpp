@@ -1,0 +1,120 @@
+#include "server/methods/catalogue.h"
+
+#include "server/db/columns.h"
+#include "server/db/pool.h"
+#include "server/methods/pricing.h"
+#include "server/methods/stocksearch.h"
+#include "server/methods/support.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace tarsel::server {
+
+namespace {
+
+// Entries joined for a filter list: " HEPSİ" first (no restriction), then the
+// values in Turkish alphabetical order.
+QString FilterList(QStringList values)
+{
+    QCollator collator{QLocale(QLocale::Turkish, QLocale::Turkey)};
+    std::sort(values.begin(), values.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    values.prepend(QStringLiteral(" HEPSİ"));
+    return values.join(QLatin1Char('|'));
+}
+
+// The non-blank values of one column of a query's rows.
+QStringList Column(QSqlQuery q, const char *name)
+{
+    const int at = ColumnIndex(q.record(), name);
+    QStringList out;
+    while (q.next()) {
+        const QString v = q.value(at).toString();
+        if (!v.trimmed().isEmpty()) out << v;
+    }
+    return out;
+}
+
+}  // namespace
+
+DataTable CatalogueMethods::StokAraGetirEFS(const QString &kod, const QString &_deparman, const QString &_anagrup,
+                                            const QString &_altgrup, bool _kampanya, bool _yeni, bool _var,
+                                            bool _resim, const TSonucBilgisi *bilgi)
+{
+    StockSearchRequest r;
+    r.text = kod;
+    r.manufacturer = _deparman;
+    r.mainGroup = _anagrup;
+    r.subGroup = _altgrup;
+    r.campaign = _kampanya;
+    r.isNew = _yeni;
+    r.inStock = _var;
+    r.withPicture = _resim;
+    const int carino = bilgi ? bilgi->CARINO() : 0;
+    const StockQuery query = BuildStockSearchQuery(r, carino, TokenCounter(db_));
+    const AccountPricing account = LoadAccountPricing(db_, carino);
+    if (query.matchesNothing) {
+        QSqlQuery none = db_.exec(StockSelectSql() + QStringLiteral(" WHERE 1 = 0"), {carino});
+        return StockRowsToTable(none, account);
+    }
+    QSqlQuery q = db_.exec(query.sql, query.binds);
+    return StockRowsToTable(q, account, query.sortByCode);
+}
+
+QString CatalogueMethods::DepartmanlariVer()
+{
+    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT marka FROM stock WHERE aktif = 1")), "marka"));
+}
+
+QString CatalogueMethods::AnaGrupVer()
+{
+    return FilterList(Column(db_.exec(QStringLiteral("SELECT DISTINCT ana_grup FROM stock WHERE aktif = 1")), "ana_grup"));
+}
+
+QString CatalogueMethods::AltGrupVer(const QString &anagrup)
+{
+    if (IsNoRestriction(anagrup)) return FilterList({});
+    return FilterList(Column(db_.exec(
+        QStringLiteral("SELECT DISTINCT alt_grup FROM stock WHERE aktif = 1 AND ana_grup = ?"), {anagrup.trimmed()}),
+        "alt_grup"));
+}
+
+namespace {
+
+// One of the seller's curated lists (condition and order after "WHERE"),
+// priced for the account.
+DataTable PromotedList(Db &db, int carino, const char *whereAndOrder)
+{
+    const AccountPricing account = LoadAccountPricing(db, carino);
+    QSqlQuery q = db.exec(StockSelectSql() + QStringLiteral(" WHERE ") + QLatin1String(whereAndOrder) +
+                              QStringLiteral(" LIMIT %1").arg(kMaxPromotedRows),
+                          {carino});
+    return StockRowsToTable(q, account);
+}
+
+}  // namespace
+
+DataTable CatalogueMethods::YenilerVer2(qint32 carino)
+{
+    return PromotedList(db_, carino, "s.aktif = 1 AND s.yeni = 1 ORDER BY s.yeni_tarih DESC, s.stokno DESC");
+}
+
+// satici is the user type; every type gets the same list (the client hides
+// the campaign tab from type 4).
+DataTable CatalogueMethods::KampanyaliVer2(qint32 cario, qint32 satici)
+{
+    return PromotedList(db_, cario, "s.aktif = 1 AND s.kampanya = 1 ORDER BY s.ana_grup, s.barkod, s.stokno");
+}
+
+QByteArray CatalogueMethods::ResimVer5(qint32 stokno, qint64 &boy)
+{
+    const QVariant v = db_.scalar(QStringLiteral("SELECT resim FROM stock_pictures WHERE stokno = ?"), {stokno});
+    const QByteArray data = v.isValid() ? v.toByteArray() : QByteArray();
+    boy = data.size();
+    return data;
+}
+
+}  // namespace tarsel::server
