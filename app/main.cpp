@@ -17,7 +17,6 @@
 
 #include "app/badgetabstyle.h"
 #include "app/mainwindow.h"
-#include "app/processexit.h"
 #include "app/tour/tourdriver.h"
 #include "app/webpage/webpage.h"
 #include "basket/installorderingpath.h"
@@ -25,6 +24,7 @@
 #include "remote/application.h"
 #include "signin/girisform.h"
 #include "util/machineid.h"
+#include "util/processexit.h"
 
 #include <QCommandLineParser>
 #include <QLocale>

@@ -3,7 +3,6 @@
 #include "app/appicons.h"
 #include "app/badgecaption.h"
 #include "app/pagecontrol.h"
-#include "app/processexit.h"
 #include "grid/datagrid.h"
 #include "grid/gridicons.h"
 #include "history/seccari.h"
@@ -14,6 +13,8 @@
 #include "util/gifresim.h"
 #include "util/machineid.h"
 #include "util/messagebox.h"
+#include "util/processexit.h"
+#include "util/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -466,7 +467,7 @@ bool TForm1::signIn()
         EndProcess(0);
         return false;
     }
-    if (TrimBlank(sbilgi.Disip()).isEmpty()) {
+    if (TrimBlanks(sbilgi.Disip()).isEmpty()) {
         EndProcess(0);
         return false;
     }

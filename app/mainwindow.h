@@ -12,7 +12,7 @@
 // the basket its tab, and so on). Work of later screens is attached through
 // `hooks`: a step whose hook is empty is skipped.
 
-#include "app/usertype.h"
+#include "app/usertypeplan.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 

@@ -5,7 +5,6 @@
 #include "catalogue/gridlayout.h"
 #include "catalogue/orderingicons.h"
 #include "catalogue/stockcolumns.h"
-#include "catalogue/useraction.h"
 #include "grid/datagrid.h"
 #include "grid/gridmodel.h"
 #include "remote/proxim.h"

@@ -2,12 +2,12 @@
 
 #include "app/mainwindow.h"
 #include "app/pagecontrol.h"
-#include "app/usertype.h"
+#include "app/usertypeplan.h"
 #include "basket/basketpage.h"
 #include "basket/orderingpath.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/stocklistpage.h"
-#include "catalogue/useraction.h"
+#include "remote/remotecall.h"
 
 #include <QGroupBox>
 #include <QPushButton>

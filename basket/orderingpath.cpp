@@ -8,7 +8,6 @@
 #include "catalogue/serverpicture.h"
 #include "catalogue/stocklistpage.h"
 #include "catalogue/stokayarinti.h"
-#include "catalogue/useraction.h"
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/remotecall.h"

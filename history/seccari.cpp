@@ -1,7 +1,6 @@
 #include "history/seccari.h"
 
 #include "app/appicons.h"
-#include "app/processexit.h"
 #include "app/uppercaseedit.h"
 #include "grid/datagrid.h"
 #include "history/tarihsec.h"
@@ -9,6 +8,7 @@
 #include "remote/proxim.h"
 #include "util/folders.h"
 #include "util/money.h"
+#include "util/processexit.h"
 
 #include <QAction>
 #include <QDateTimeEdit>

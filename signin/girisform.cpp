@@ -1,7 +1,6 @@
 #include "signin/girisform.h"
 
 #include "app/appicons.h"
-#include "app/processexit.h"
 #include "app/uppercaseedit.h"
 #include "history/seccari.h"
 #include "remote/proxim.h"
@@ -15,6 +14,9 @@
 #include "util/gifresim.h"
 #include "util/machineid.h"
 #include "util/messagebox.h"
+#include "util/processexit.h"
+#include "util/text.h"
+#include "util/usertype.h"
 
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
@@ -162,13 +164,13 @@ bool Tgirisform::eventFilter(QObject *watched, QEvent *event)
         const auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (watched == adi) {
-                if (TrimBlank(adi->text()).isEmpty()) warnEmpty(adi, kMsgEnterUserName);
+                if (TrimBlanks(adi->text()).isEmpty()) warnEmpty(adi, kMsgEnterUserName);
                 else {
                     sifre->selectAll();
                     sifre->setFocus();
                 }
             } else {
-                if (TrimBlank(sifre->text()).isEmpty()) warnEmpty(sifre, kMsgEnterPassword);
+                if (TrimBlanks(sifre->text()).isEmpty()) warnEmpty(sifre, kMsgEnterPassword);
                 else if (Button1->isEnabled()) Button1Click();
             }
             return true;  // the key is swallowed either way
@@ -221,7 +223,7 @@ void Tgirisform::endAttempt(bool selectUserName)
 
 void Tgirisform::Devamet(const QString &address)
 {
-    if (TrimBlank(address).isEmpty()) {
+    if (TrimBlanks(address).isEmpty()) {
         ShowMessageBox(kMsgNoOutsideAddress, MsgKind::Error, MsgButton::Ok, 0, MsgButton::Ok, this);
         endAttempt(false);
         return;

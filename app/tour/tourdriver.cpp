@@ -2,13 +2,13 @@
 
 #include "app/mainwindow.h"
 #include "app/pagecontrol.h"
-#include "app/processexit.h"
 #include "app/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "history/seccari.h"
 #include "signin/dosyaindir.h"
 #include "signin/girisform.h"
 #include "signin/istekformu.h"
+#include "util/processexit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // address query and the download request.
 
 #include "app/badgecaption.h"
-#include "app/usertype.h"
+#include "app/usertypeplan.h"
 #include "history/consolelogic.h"
 #include "remote/baglantiu.h"
 #include "signin/dosyaindir.h"
@@ -14,6 +14,7 @@
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
 #include "testhttpd.h"
+#include "util/usertype.h"
 #include "wire/datatable.h"
 
 #include <QBuffer>

@@ -6,7 +6,6 @@
 #include "app/badgetabstyle.h"
 #include "app/mainwindow.h"
 #include "app/pagecontrol.h"
-#include "app/processexit.h"
 #include "app/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "history/seccari.h"
@@ -19,8 +18,9 @@
 #include "signin/signinsettings.h"
 #include "tests/server/clientsettings.h"
 #include "tests/server/serverprocess.h"
-#include "util/deployment.h"
 #include "urlrecorder.h"
+#include "util/deployment.h"
+#include "util/processexit.h"
 
 
 #include <QAbstractButton>

@@ -6,7 +6,6 @@
 #include "app/badgetabstyle.h"
 #include "app/mainwindow.h"
 #include "app/pagecontrol.h"
-#include "app/processexit.h"
 #include "basket/basketlogic.h"
 #include "basket/basketpage.h"
 #include "basket/installorderingpath.h"
@@ -32,6 +31,7 @@
 #include "tests/server/clientsettings.h"
 #include "tests/server/serverprocess.h"
 #include "util/money.h"
+#include "util/processexit.h"
 
 
 #include <QCheckBox>

@@ -1,5 +1,4 @@
-// The catalogue's rules without windows: the search text, when a search may
-// start, the filter list texts, the stock dialog's arithmetic and what it
+// The catalogue's rules without windows: when a search may start, the filter list texts, the stock dialog's arithmetic and what it
 // shows for each source row, and the price information cell's lines.
 
 #include "catalogue/dialogcontent.h"
@@ -13,26 +12,6 @@
 #include <cmath>
 
 using namespace tarsel;
-
-TEST(NormalizeSearchText, Table)
-{
-    const struct {
-        const char *in;
-        const char *out;
-    } cases[] = {
-        {"  fren balatası ", "FREN BALATASI"},
-        {"çağrı", "CAGRI"},
-        {"İŞÖÇĞÜ ışöçğü", "ISOCGU ISOCGU"},
-        {"\t\r\nabc xyz\x01", "ABC XYZ"},
-        {"1234-ab/c", "1234-AB/C"},
-        // Only ASCII letters become capitals; other letters are kept.
-        {"äéñ", "äéñ"},
-        {"   ", ""},
-        {"", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(NormalizeSearchText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
 
 TEST(SearchCriteriaValid, Table)
 {

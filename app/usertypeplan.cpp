@@ -1,4 +1,4 @@
-#include "app/usertype.h"
+#include "app/usertypeplan.h"
 
 namespace tarsel {
 

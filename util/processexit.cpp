@@ -1,4 +1,4 @@
-#include "app/processexit.h"
+#include "util/processexit.h"
 
 #include <atomic>
 #include <cstdio>
