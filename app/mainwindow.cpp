@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 
-#include "app/appicons.h"
-#include "app/badgecaption.h"
-#include "app/pagecontrol.h"
+#include "controls/appicons.h"
+#include "controls/badgecaption.h"
+#include "controls/pagecontrol.h"
 #include "grid/datagrid.h"
 #include "grid/gridicons.h"
 #include "history/seccari.h"
@@ -305,7 +305,7 @@ void TForm1::buildFilterStrip(QWidget *parent)
 
 void TForm1::buildTabs(QWidget *parent)
 {
-    sPageControl1 = new TPageControl(parent);
+    sPageControl1 = new PageControl(parent);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
     struct Tab {
         QWidget **slot;

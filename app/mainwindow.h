@@ -36,7 +36,7 @@ namespace tarsel {
 
 class DataGrid;
 class TGifResim;
-class TPageControl;
+class PageControl;
 
 // Texts of the main window.
 inline const QString kMainCaption = QStringLiteral("Tarsel Otomotiv B2B Programı");
@@ -47,7 +47,7 @@ inline const QString kStockTabStart = QStringLiteral("0=Stok Listesi");
 // The header label "Temsilci:": salesperson, telephone and e-mail.
 QString SalespersonLine(const TSonucBilgisi &s);
 
-// Icon of a tab by its index in the tab icon list (the names in app/icons).
+// Icon of a tab by its index in the tab icon list (the names in controls/icons).
 QString TabIconName(int index);
 
 class TForm1 : public QMainWindow {
@@ -149,7 +149,7 @@ public:
     QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
 
     // ---- tabs ----
-    TPageControl *sPageControl1 = nullptr;
+    PageControl *sPageControl1 = nullptr;
     QWidget *sstoklistesi = nullptr, *ssepet = nullptr, *sonceki = nullptr, *sccariekstre = nullptr,
             *syeniler = nullptr, *skampanyali = nullptr, *sTabSheetduyuru = nullptr, *sTabbakiyeler = nullptr,
             *tabdosyalar = nullptr, *iletisim = nullptr;

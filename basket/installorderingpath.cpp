@@ -1,12 +1,12 @@
 #include "basket/installorderingpath.h"
 
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
 #include "app/usertypeplan.h"
 #include "basket/basketpage.h"
 #include "basket/orderingpath.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/stocklistpage.h"
+#include "controls/pagecontrol.h"
 #include "remote/remotecall.h"
 
 #include <QGroupBox>

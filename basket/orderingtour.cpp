@@ -1,16 +1,16 @@
 #include "basket/orderingtour.h"
 
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
 #include "basket/basketlogic.h"
 #include "basket/basketpage.h"
 #include "basket/onaysip.h"
 #include "basket/orderingpath.h"
-#include "basket/radiogroup.h"
 #include "catalogue/asyncresim.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/stocklistpage.h"
 #include "catalogue/stokayarinti.h"
+#include "controls/pagecontrol.h"
+#include "controls/radiogroup.h"
 #include "grid/datagrid.h"
 #include "grid/gridmodel.h"
 

@@ -1,7 +1,7 @@
 #include "history/seccari.h"
 
-#include "app/appicons.h"
-#include "app/uppercaseedit.h"
+#include "controls/appicons.h"
+#include "controls/uppercaseedit.h"
 #include "grid/datagrid.h"
 #include "history/tarihsec.h"
 #include "remote/dsconnection.h"

@@ -1,12 +1,12 @@
 #include "signin/girisform.h"
 
-#include "app/appicons.h"
-#include "app/uppercaseedit.h"
+#include "controls/appicons.h"
+#include "controls/uppercaseedit.h"
 #include "history/seccari.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
+#include "signin/accessrequestpage.h"
 #include "signin/dosyaindir.h"
-#include "signin/istekformu.h"
 #include "signin/outsideaddress.h"
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
@@ -308,7 +308,7 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
         return;
     }
     case SignInDecision::UnknownMachine: {
-        auto *page = new TIstekFormu(this, idsi);
+        auto *page = new AccessRequestPage(this, idsi);
         page->exec();
         delete page;  // the web page goes before anything else
         EndProcess(0);

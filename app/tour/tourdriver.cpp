@@ -1,13 +1,13 @@
 #include "app/tour/tourdriver.h"
 
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
-#include "app/webpage/webpage.h"
+#include "controls/pagecontrol.h"
+#include "controls/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "history/seccari.h"
+#include "signin/accessrequestpage.h"
 #include "signin/dosyaindir.h"
 #include "signin/girisform.h"
-#include "signin/istekformu.h"
 #include "util/processexit.h"
 
 #include <QAbstractButton>
@@ -222,7 +222,7 @@ bool TourDriver::handleConsole(QWidget *modal)
 
 bool TourDriver::handleOtherModal(QWidget *modal)
 {
-    if (auto *page = qobject_cast<TIstekFormu *>(modal)) {
+    if (auto *page = qobject_cast<AccessRequestPage *>(modal)) {
         markHandled(page);
         busy_ = true;
         // The page is drawn only some time after it has loaded.

@@ -3,8 +3,8 @@
 // the user-type plan, the console's texts and report files, the outside
 // address query and the download request.
 
-#include "app/badgecaption.h"
 #include "app/usertypeplan.h"
+#include "controls/badgecaption.h"
 #include "history/consolelogic.h"
 #include "remote/baglantiu.h"
 #include "signin/dosyaindir.h"

@@ -3,17 +3,17 @@
 // data), with the settings file in a temporary home folder. Paths that end
 // the program are intercepted through the EndProcess hook.
 
-#include "app/badgetabstyle.h"
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
-#include "app/webpage/webpage.h"
+#include "controls/badgetabstyle.h"
+#include "controls/pagecontrol.h"
+#include "controls/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "history/seccari.h"
 #include "remote/application.h"
 #include "remote/proxim.h"
+#include "signin/accessrequestpage.h"
 #include "signin/dosyaindir.h"
 #include "signin/girisform.h"
-#include "signin/istekformu.h"
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
 #include "tests/server/clientsettings.h"
@@ -365,7 +365,7 @@ TEST_F(AppWindows, UnknownMachineGetsTheRequestPageThenTheProgramEnds)
     QSize size;
     bool loaded = false, engine = false;
     script.then<Tgirisform>(typeAndSignIn(QStringLiteral("BAYI"), QStringLiteral("1234")))
-        .then<TIstekFormu>([&](TIstekFormu *page) {
+        .then<AccessRequestPage>([&](AccessRequestPage *page) {
             title = page->windowTitle();
             size = page->size();
             address = page->WebBrowser1->url().toString(QUrl::FullyDecoded);
@@ -658,7 +658,7 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
 
     PrepareWebEngine();
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     InstallProgramStyle();
     ::testing::InitGoogleTest(&argc, argv);
 

@@ -5,7 +5,7 @@
 
 #include "basket/basketpage.h"
 #include "basket/onaysip.h"
-#include "basket/radiogroup.h"
+#include "controls/radiogroup.h"
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"

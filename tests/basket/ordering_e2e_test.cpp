@@ -3,24 +3,24 @@
 // dialog with its pictures, the basket with its totals, the carrier choice,
 // the confirmation and the saved order, checked on the server afterwards.
 
-#include "app/badgetabstyle.h"
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
 #include "basket/basketlogic.h"
 #include "basket/basketpage.h"
 #include "basket/installorderingpath.h"
 #include "basket/onaysip.h"
 #include "basket/orderingpath.h"
 #include "basket/orderingtour.h"
-#include "basket/radiogroup.h"
 #include "catalogue/asyncresim.h"
 #include "catalogue/dialogfigures.h"
-#include "catalogue/numberbox.h"
-#include "catalogue/picturebox.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/searchtext.h"
 #include "catalogue/stocklistpage.h"
 #include "catalogue/stokayarinti.h"
+#include "controls/badgetabstyle.h"
+#include "controls/numberbox.h"
+#include "controls/pagecontrol.h"
+#include "controls/picturebox.h"
+#include "controls/radiogroup.h"
 #include "grid/datagrid.h"
 #include "grid/gridmodel.h"
 #include "history/seccari.h"
@@ -460,7 +460,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
     }
 
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     InstallProgramStyle();
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));

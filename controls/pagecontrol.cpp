@@ -1,27 +1,27 @@
-#include "app/pagecontrol.h"
+#include "controls/pagecontrol.h"
 
 namespace tarsel {
 
-TFixedTabBar::TFixedTabBar(QSize tabSize, QWidget *parent) : QTabBar(parent), size_(tabSize)
+FixedTabBar::FixedTabBar(QSize tabSize, QWidget *parent) : QTabBar(parent), size_(tabSize)
 {
     setExpanding(false);
     setUsesScrollButtons(true);
     setElideMode(Qt::ElideNone);
 }
 
-QSize TFixedTabBar::tabSizeHint(int index) const
+QSize FixedTabBar::tabSizeHint(int index) const
 {
     Q_UNUSED(index);
     return size_;
 }
 
-QSize TFixedTabBar::minimumTabSizeHint(int index) const
+QSize FixedTabBar::minimumTabSizeHint(int index) const
 {
     Q_UNUSED(index);
     return size_;
 }
 
-TPageControl::TPageControl(QWidget *parent, QSize tabSize) : QTabWidget(parent), bar_(new TFixedTabBar(tabSize))
+PageControl::PageControl(QWidget *parent, QSize tabSize) : QTabWidget(parent), bar_(new FixedTabBar(tabSize))
 {
     setTabBar(bar_);
     setIconSize(QSize(32, 32));

@@ -1,4 +1,4 @@
-// The browser engine module, loaded by TWebPage on first use (see webpage.h).
+// The browser engine module, loaded by WebPage on first use (see webpage.h).
 // It only creates the engine's view; the caller drives it through its
 // properties and signals ("url", loadFinished(bool)).
 

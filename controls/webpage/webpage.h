@@ -4,7 +4,7 @@
 // The browser engine is large; linking it into the program would slow every
 // start. It lives in the module "libtarsel_webengine.so" beside the program
 // (or the file named by TARSEL_WEBENGINE_MODULE), which is loaded the first
-// time a TWebPage is created. Until then nothing of the engine is loaded or
+// time a WebPage is created. Until then nothing of the engine is loaded or
 // constructed.
 //
 // The program must call PrepareWebEngine() before the application object is
@@ -24,11 +24,11 @@ namespace tarsel {
 // Call once in main(), before the QApplication is created.
 void PrepareWebEngine();
 
-class TWebPage : public QWidget {
+class WebPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TWebPage(QWidget *parent = nullptr);
-    ~TWebPage() override;
+    explicit WebPage(QWidget *parent = nullptr);
+    ~WebPage() override;
 
     void load(const QUrl &url);
     QUrl url() const { return url_; }

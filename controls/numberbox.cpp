@@ -1,4 +1,4 @@
-#include "catalogue/numberbox.h"
+#include "controls/numberbox.h"
 
 #include "util/money.h"
 
@@ -6,7 +6,7 @@
 
 namespace tarsel {
 
-TNumberBox::TNumberBox(QWidget *parent) : QLineEdit(parent)
+NumberBox::NumberBox(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValue(0);
@@ -16,13 +16,13 @@ TNumberBox::TNumberBox(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-void TNumberBox::setValue(double v)
+void NumberBox::setValue(double v)
 {
     value_ = v;
     setText(FormatMoney(v));
 }
 
-bool TNumberBox::ParseNumber(const QString &text, double *out)
+bool NumberBox::ParseNumber(const QString &text, double *out)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;

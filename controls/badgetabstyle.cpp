@@ -1,6 +1,6 @@
-#include "app/badgetabstyle.h"
+#include "controls/badgetabstyle.h"
 
-#include "app/badgecaption.h"
+#include "controls/badgecaption.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -26,17 +26,17 @@ QStyle *defaultBase()
 
 }  // namespace
 
-TBadgeTabStyle::TBadgeTabStyle(QStyle *base) : QProxyStyle(base ? base : defaultBase()) {}
+BadgeTabStyle::BadgeTabStyle(QStyle *base) : QProxyStyle(base ? base : defaultBase()) {}
 
-QRect TBadgeTabStyle::TitleRect(const QRect &tabRect, const QRect &textArea)
+QRect BadgeTabStyle::TitleRect(const QRect &tabRect, const QRect &textArea)
 {
     QRect r(textArea.left(), tabRect.top(), textArea.width(), tabRect.height());
     return r.adjusted(0, 5, 0, -5);
 }
 
-QRect TBadgeTabStyle::BadgeRect(const QRect &tabRect) { return tabRect.adjusted(2, -3, -2, 3); }
+QRect BadgeTabStyle::BadgeRect(const QRect &tabRect) { return tabRect.adjusted(2, -3, -2, 3); }
 
-void TBadgeTabStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+void BadgeTabStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                                  const QWidget *widget) const
 {
     if (element != CE_TabBarTabLabel) {
@@ -91,7 +91,7 @@ void TBadgeTabStyle::drawControl(ControlElement element, const QStyleOption *opt
     painter->restore();
 }
 
-QSize TBadgeTabStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+QSize BadgeTabStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                                        const QWidget *widget) const
 {
     QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -109,7 +109,7 @@ QSize TBadgeTabStyle::sizeFromContents(ContentsType type, const QStyleOption *op
     return s;
 }
 
-int TBadgeTabStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+int BadgeTabStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                               QStyleHintReturn *returnData) const
 {
     // Eliding would cut the caption before it is parsed ("12=Kamp…").
@@ -123,8 +123,8 @@ void InstallProgramStyle()
     // condensed DejaVu face comes closest to its width.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    if (qobject_cast<TBadgeTabStyle *>(QApplication::style())) return;
-    QApplication::setStyle(new TBadgeTabStyle);
+    if (qobject_cast<BadgeTabStyle *>(QApplication::style())) return;
+    QApplication::setStyle(new BadgeTabStyle);
 }
 
 }  // namespace tarsel

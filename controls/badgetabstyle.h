@@ -4,7 +4,7 @@
 // application, so every tab control of every window draws "12=Kampanyalı" as
 // the title "Kampanyalı" with "(12)" in its top-right corner.
 //
-//   QApplication::setStyle(new TBadgeTabStyle);   // or InstallProgramStyle()
+//   QApplication::setStyle(new BadgeTabStyle);   // or InstallProgramStyle()
 //
 // The title is drawn centred (word wrap on) in the text area of the tab, the
 // tab rectangle shrunk by 5 pixels at top and bottom, in the style's text
@@ -21,11 +21,11 @@ namespace tarsel {
 
 inline const QColor kBadgeColor = QColor(30, 180, 223);
 
-class TBadgeTabStyle : public QProxyStyle {
+class BadgeTabStyle : public QProxyStyle {
     Q_OBJECT
 public:
     // Without a base style, "Fusion" is used (the same look on every desktop).
-    explicit TBadgeTabStyle(QStyle *base = nullptr);
+    explicit BadgeTabStyle(QStyle *base = nullptr);
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
@@ -39,7 +39,7 @@ public:
     static QRect BadgeRect(const QRect &tabRect);
 };
 
-// Sets the application style to a TBadgeTabStyle (once; later calls do nothing).
+// Sets the application style to a BadgeTabStyle (once; later calls do nothing).
 void InstallProgramStyle();
 
 }  // namespace tarsel

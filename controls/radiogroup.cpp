@@ -1,4 +1,4 @@
-#include "basket/radiogroup.h"
+#include "controls/radiogroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -6,7 +6,7 @@
 
 namespace tarsel {
 
-TRadioGroup::TRadioGroup(const QString &caption, QWidget *parent, int rowsPerColumn)
+RadioGroup::RadioGroup(const QString &caption, QWidget *parent, int rowsPerColumn)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)), grid_(new QGridLayout(this)),
       rowsPerColumn_(rowsPerColumn > 0 ? rowsPerColumn : 1)
 {
@@ -20,7 +20,7 @@ TRadioGroup::TRadioGroup(const QString &caption, QWidget *parent, int rowsPerCol
     });
 }
 
-void TRadioGroup::clear()
+void RadioGroup::clear()
 {
     // With exclusivity on, the last checked button cannot be unchecked; the
     // buttons are removed anyway.
@@ -33,7 +33,7 @@ void TRadioGroup::clear()
     chosen_ = -1;
 }
 
-void TRadioGroup::addItem(const QString &text, qint32 key)
+void RadioGroup::addItem(const QString &text, qint32 key)
 {
     const int index = count();
     auto *b = new QRadioButton(text, this);
@@ -44,9 +44,9 @@ void TRadioGroup::addItem(const QString &text, qint32 key)
     keys_.push_back(key);
 }
 
-int TRadioGroup::itemIndex() const { return group_->checkedId(); }
+int RadioGroup::itemIndex() const { return group_->checkedId(); }
 
-void TRadioGroup::setItemIndex(int index)
+void RadioGroup::setItemIndex(int index)
 {
     chosen_ = index >= 0 && index < count() ? index : -1;
     if (index >= 0 && index < count()) {
@@ -58,8 +58,8 @@ void TRadioGroup::setItemIndex(int index)
     group_->setExclusive(true);
 }
 
-qint32 TRadioGroup::key(int index) const { return keys_.at(std::size_t(index)); }
+qint32 RadioGroup::key(int index) const { return keys_.at(std::size_t(index)); }
 
-QString TRadioGroup::text(int index) const { return buttons_.at(std::size_t(index))->text(); }
+QString RadioGroup::text(int index) const { return buttons_.at(std::size_t(index))->text(); }
 
 }  // namespace tarsel

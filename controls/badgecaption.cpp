@@ -1,4 +1,4 @@
-#include "app/badgecaption.h"
+#include "controls/badgecaption.h"
 
 #include <QRegularExpression>
 

@@ -1,28 +1,28 @@
-#include "catalogue/picturebox.h"
+#include "controls/picturebox.h"
 
 #include <QPainter>
 
 namespace tarsel {
 
-TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent)
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TPictureBox::setPicture(const QImage &image)
+void PictureBox::setPicture(const QImage &image)
 {
     picture_ = image;
     update();
 }
 
-void TPictureBox::clearPicture()
+void PictureBox::clearPicture()
 {
     picture_ = QImage();
     update();
 }
 
-void TPictureBox::paintEvent(QPaintEvent *)
+void PictureBox::paintEvent(QPaintEvent *)
 {
     if (picture_.isNull()) return;
     QSize size = picture_.size();

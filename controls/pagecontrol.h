@@ -9,10 +9,10 @@
 
 namespace tarsel {
 
-class TFixedTabBar : public QTabBar {
+class FixedTabBar : public QTabBar {
     Q_OBJECT
 public:
-    explicit TFixedTabBar(QSize tabSize, QWidget *parent = nullptr);
+    explicit FixedTabBar(QSize tabSize, QWidget *parent = nullptr);
     QSize fixedTabSize() const { return size_; }
 
 protected:
@@ -23,14 +23,14 @@ private:
     QSize size_;
 };
 
-class TPageControl : public QTabWidget {
+class PageControl : public QTabWidget {
     Q_OBJECT
 public:
-    explicit TPageControl(QWidget *parent = nullptr, QSize tabSize = QSize(120, 45));
-    TFixedTabBar *fixedTabBar() const { return bar_; }
+    explicit PageControl(QWidget *parent = nullptr, QSize tabSize = QSize(120, 45));
+    FixedTabBar *fixedTabBar() const { return bar_; }
 
 private:
-    TFixedTabBar *bar_;
+    FixedTabBar *bar_;
 };
 
 }  // namespace tarsel

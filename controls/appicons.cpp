@@ -1,4 +1,4 @@
-#include "app/appicons.h"
+#include "controls/appicons.h"
 
 #include <QFile>
 #include <QIconEngine>
@@ -36,7 +36,7 @@ QStringList AppPictureNames()
 QString AppPicturePath(const QString &name)
 {
     ensureResources();
-    return QStringLiteral(":/tarsel/app/icons/") + name + QStringLiteral(".svg");
+    return QStringLiteral(":/tarsel/controls/icons/") + name + QStringLiteral(".svg");
 }
 
 QIcon AppIcon(const QString &name) { return QIcon(AppPicturePath(name)); }

@@ -8,10 +8,10 @@
 
 namespace tarsel {
 
-class TNumberBox : public QLineEdit {
+class NumberBox : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TNumberBox(QWidget *parent = nullptr);
+    explicit NumberBox(QWidget *parent = nullptr);
 
     double value() const { return value_; }
     // Stores the value and shows it formatted.

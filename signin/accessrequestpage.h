@@ -9,19 +9,19 @@ class QPushButton;
 
 namespace tarsel {
 
-class TWebPage;
+class WebPage;
 
 // webSiteBase + "formmailgonder.aspx?carino=0&kullanici= &id=" + computer id
 // (the value of "kullanici" is a single blank).
 QString RequestPageAddress(const QString &computerId);
 
-class TIstekFormu : public QDialog {
+class AccessRequestPage : public QDialog {
     Q_OBJECT
 public:
-    TIstekFormu(QWidget *owner, const QString &computerId);
-    ~TIstekFormu() override;
+    AccessRequestPage(QWidget *owner, const QString &computerId);
+    ~AccessRequestPage() override;
 
-    TWebPage *WebBrowser1 = nullptr;
+    WebPage *WebBrowser1 = nullptr;
     QPushButton *Kapat = nullptr;
 };
 

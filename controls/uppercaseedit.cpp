@@ -1,4 +1,4 @@
-#include "app/uppercaseedit.h"
+#include "controls/uppercaseedit.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
-#include "signin/istekformu.h"
+#include "signin/accessrequestpage.h"
 
-#include "app/webpage/webpage.h"
+#include "controls/webpage/webpage.h"
 #include "util/deployment.h"
 
 #include <QGuiApplication>
@@ -17,14 +17,14 @@ QString RequestPageAddress(const QString &computerId)
     return Deployment().webSiteBase + QStringLiteral("formmailgonder.aspx?carino=0&kullanici= &id=") + computerId;
 }
 
-TIstekFormu::TIstekFormu(QWidget *owner, const QString &computerId) : QDialog(owner)
+AccessRequestPage::AccessRequestPage(QWidget *owner, const QString &computerId) : QDialog(owner)
 {
     setObjectName(QStringLiteral("istekformu"));
     setWindowTitle(QStringLiteral("Tarsel Otomotiv B2B İstek Formu"));
     setModal(true);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 6);
-    WebBrowser1 = new TWebPage(this);
+    WebBrowser1 = new WebPage(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     lay->addWidget(WebBrowser1, 1);
     auto *row = new QHBoxLayout;
@@ -43,6 +43,6 @@ TIstekFormu::TIstekFormu(QWidget *owner, const QString &computerId) : QDialog(ow
     WebBrowser1->load(QUrl(RequestPageAddress(computerId)));
 }
 
-TIstekFormu::~TIstekFormu() = default;
+AccessRequestPage::~AccessRequestPage() = default;
 
 }  // namespace tarsel

@@ -8,10 +8,10 @@
 
 namespace tarsel {
 
-class TPictureBox : public QWidget {
+class PictureBox : public QWidget {
     Q_OBJECT
 public:
-    explicit TPictureBox(QWidget *parent = nullptr);
+    explicit PictureBox(QWidget *parent = nullptr);
 
     void setPicture(const QImage &image);
     void clearPicture();

@@ -11,13 +11,13 @@
 
 namespace tarsel {
 
-// Names (files app/icons/<name>.svg): tarsel-logo, giris-arka-plan, menu, ara,
-// the tab icons stok-listesi, sepet, onceki-siparisler, cari-ekstre,
-// yeni-stoklar, kampanyali, duyurular, bakiyeler, dosyalar, iletisim, and the
-// console's cari-liste, alindi, onaylandi, goruldu, parcali-hazirlandi,
-// hazirlandi, sevk-edildi.
+// Names (files controls/icons/<name>.svg): tarsel-logo, giris-arka-plan,
+// menu, ara, the tab icons stok-listesi, sepet, onceki-siparisler,
+// cari-ekstre, yeni-stoklar, kampanyali, duyurular, bakiyeler, dosyalar,
+// iletisim, and the console's cari-liste, alindi, onaylandi, goruldu,
+// parcali-hazirlandi, hazirlandi, sevk-edildi.
 QStringList AppPictureNames();
-QString AppPicturePath(const QString &name);  // ":/tarsel/app/icons/<name>.svg"
+QString AppPicturePath(const QString &name);  // ":/tarsel/controls/icons/<name>.svg"
 
 QIcon AppIcon(const QString &name);
 // The picture rendered into `size` (logical pixels) at `dpr`, keeping its

@@ -1,4 +1,4 @@
-#include "app/webpage/webpage.h"
+#include "controls/webpage/webpage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +60,7 @@ QString LoadWebEngineModule()
     return s.error;  // the module stays loaded for the rest of the run
 }
 
-TWebPage::TWebPage(QWidget *parent) : QWidget(parent)
+WebPage::WebPage(QWidget *parent) : QWidget(parent)
 {
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -79,9 +79,9 @@ TWebPage::TWebPage(QWidget *parent) : QWidget(parent)
     }
 }
 
-TWebPage::~TWebPage() = default;
+WebPage::~WebPage() = default;
 
-void TWebPage::load(const QUrl &url)
+void WebPage::load(const QUrl &url)
 {
     url_ = url;
     loadDone_ = false;
@@ -94,7 +94,7 @@ void TWebPage::load(const QUrl &url)
     QMetaObject::invokeMethod(this, [this] { onLoadFinished(false); }, Qt::QueuedConnection);
 }
 
-void TWebPage::onLoadFinished(bool ok)
+void WebPage::onLoadFinished(bool ok)
 {
     loadDone_ = true;
     loadOk_ = ok;

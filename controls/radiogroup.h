@@ -13,10 +13,10 @@ class QRadioButton;
 
 namespace tarsel {
 
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TRadioGroup(const QString &caption, QWidget *parent = nullptr, int rowsPerColumn = 3);
+    explicit RadioGroup(const QString &caption, QWidget *parent = nullptr, int rowsPerColumn = 3);
 
     void clear();
     void addItem(const QString &text, qint32 key);
