@@ -1,11 +1,11 @@
 #include "basket/basketpage.h"
 
 #include "basket/onaysip.h"
-#include "catalogue/gridlayout.h"
 #include "catalogue/orderingicons.h"
 #include "catalogue/stockcolumns.h"
 #include "controls/radiogroup.h"
 #include "grid/datagrid.h"
+#include "grid/gridlayout.h"
 #include "grid/gridmodel.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"

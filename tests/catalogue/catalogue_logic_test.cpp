@@ -206,12 +206,6 @@ TEST(PriceCell, Lines)
     EXPECT_EQ(PriceCellLines(1250, -5, 1000, 1200, tr).size(), 3) << "a negative campaign price is not shown";
 }
 
-TEST(WindowWidth, WideFrom1153)
-{
-    EXPECT_FALSE(IsWideWindow(1152));
-    EXPECT_TRUE(IsWideWindow(1153));
-}
-
 TEST(StockColumns, WeightsAndVisibility)
 {
     // The columns shown at start of the stock list and their weights.

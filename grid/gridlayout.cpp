@@ -1,6 +1,5 @@
-#include "catalogue/gridlayout.h"
+#include "grid/gridlayout.h"
 
-#include "catalogue/stockcolumns.h"
 #include "grid/datagrid.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 // Weighted column widths.
 
-#include "util/columnweights.h"
+#include "grid/columnweights.h"
 
 #include <gtest/gtest.h>
 

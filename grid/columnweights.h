@@ -23,7 +23,6 @@ std::vector<int> ComputeWeightedWidths(const std::vector<int> &weights,
 // Applies ComputeWeightedWidths to the columns of `view` that are not hidden,
 // inside one update of the view (weights are indexed by the model's column).
 // A width below the header's minimum section size is raised to it.
-// Defined in tarsel_util_ui.
 void FitColumnsByWeight(QTableView *view, const std::vector<int> &weights, int gridWidth);
 
 }  // namespace tarsel

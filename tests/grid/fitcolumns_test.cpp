@@ -1,6 +1,6 @@
 // Weighted column widths applied to a QTableView.
 
-#include "util/columnweights.h"
+#include "grid/columnweights.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>

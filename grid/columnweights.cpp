@@ -1,4 +1,4 @@
-#include "util/columnweights.h"
+#include "grid/columnweights.h"
 
 #include <algorithm>
 #include <cstdint>
