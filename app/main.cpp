@@ -15,10 +15,10 @@
 // The deployment settings file "tarselb2b.conf" is looked for beside the
 // program; TARSEL_CONFIG names another file.
 
+#include "app/installorderingpath.h"
 #include "app/mainwindow.h"
+#include "app/tour/orderingtour.h"
 #include "app/tour/tourdriver.h"
-#include "basket/installorderingpath.h"
-#include "basket/orderingtour.h"
 #include "controls/badgetabstyle.h"
 #include "controls/webpage/webpage.h"
 #include "remote/application.h"

@@ -96,6 +96,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setFont(tahoma(13, true));
     runSignIn = [](TForm1 &f) {
         Tgirisform giris(&f, f.bagc, f.sbilgi);
+        // Sales staff choose the customer account in the customer console.
+        giris.customerChoice = [&giris, &f] {
+            return RunCustomerConsole(&giris, f.bagc, f.sbilgi) == QDialog::Accepted;
+        };
         return giris.exec();
     };
 
@@ -550,21 +554,8 @@ void TForm1::SetFilterCombosEnabled(bool enabled)
 
 void TForm1::SwitchCustomer()
 {
-    {
-        Tseccari console(this, bagc, sbilgi);
-        try {
-            console.SepetSayisiYaz();
-        } catch (const std::exception &e) {
-            ReportUnhandledError(QString::fromUtf8(e.what()));
-        }
-        try {
-            console.TusSonuclari();
-        } catch (const std::exception &e) {
-            ReportUnhandledError(QString::fromUtf8(e.what()));
-        }
-        console.exec();
-        if (EndProcessRequested()) return;  // "Vazgeç" (only seen when the end is intercepted)
-    }
+    RunCustomerConsole(this, bagc, sbilgi);
+    if (EndProcessRequested()) return;  // "Vazgeç" (only seen when the end is intercepted)
     kullanicilbl->setText(sbilgi.ADI());
     cariadilbl->setText(sbilgi.CariAdi());
     saticilbl->setText(SalespersonLine(sbilgi));

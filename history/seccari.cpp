@@ -6,6 +6,7 @@
 #include "history/tarihsec.h"
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
+#include "remote/remotecall.h"
 #include "util/folders.h"
 #include "util/money.h"
 #include "util/processexit.h"
@@ -436,6 +437,14 @@ void Tseccari::FetchReport(qint32 raporno, qint32 carino, double tarih1, double 
         }
     }
     if (QFile::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+int RunCustomerConsole(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
+{
+    Tseccari console(owner, bag, bilgim);
+    ReportingErrors([&] { console.SepetSayisiYaz(); });
+    ReportingErrors([&] { console.TusSonuclari(); });
+    return console.exec();
 }
 
 }  // namespace tarsel

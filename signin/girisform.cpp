@@ -2,7 +2,6 @@
 
 #include "controls/appicons.h"
 #include "controls/uppercaseedit.h"
-#include "history/seccari.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "signin/accessrequestpage.h"
@@ -122,7 +121,6 @@ Tgirisform::Tgirisform(QWidget *owner, DSConnection &bagim, TSonucBilgisi &Bilgi
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
     if (QScreen *s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
-    customerChoice = [this] { return runCustomerChoice(); };
     FormCreate();
     adi->setFocus();
 }
@@ -325,7 +323,7 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
             endAttempt(true);
             return;
         }
-        if (IsSalesStaff(Bilgim_.MusteriTipi()) && !customerChoice()) {
+        if (IsSalesStaff(Bilgim_.MusteriTipi()) && !(customerChoice && customerChoice())) {
             EndProcess(0);
             reject();
             return;
@@ -339,24 +337,6 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
         endAttempt(true);
         return;
     }
-}
-
-bool Tgirisform::runCustomerChoice()
-{
-    Tseccari console(this, bagim_, Bilgim_);
-    // The counts are fetched before the console shows; a failing count is
-    // reported and the console opens all the same.
-    try {
-        console.SepetSayisiYaz();
-    } catch (const std::exception &e) {
-        ReportUnhandledError(QString::fromUtf8(e.what()));
-    }
-    try {
-        console.TusSonuclari();
-    } catch (const std::exception &e) {
-        ReportUnhandledError(QString::fromUtf8(e.what()));
-    }
-    return console.exec() == QDialog::Accepted;
 }
 
 }  // namespace tarsel

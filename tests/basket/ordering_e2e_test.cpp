@@ -3,13 +3,13 @@
 // dialog with its pictures, the basket with its totals, the carrier choice,
 // the confirmation and the saved order, checked on the server afterwards.
 
+#include "app/installorderingpath.h"
 #include "app/mainwindow.h"
+#include "app/tour/orderingtour.h"
 #include "basket/basketlogic.h"
 #include "basket/basketpage.h"
-#include "basket/installorderingpath.h"
 #include "basket/onaysip.h"
 #include "basket/orderingpath.h"
-#include "basket/orderingtour.h"
 #include "catalogue/asyncresim.h"
 #include "catalogue/dialogfigures.h"
 #include "catalogue/promotedpage.h"

@@ -1,4 +1,4 @@
-#include "basket/installorderingpath.h"
+#include "app/installorderingpath.h"
 
 #include "app/mainwindow.h"
 #include "app/usertypeplan.h"

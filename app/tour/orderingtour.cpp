@@ -1,4 +1,4 @@
-#include "basket/orderingtour.h"
+#include "app/tour/orderingtour.h"
 
 #include "app/mainwindow.h"
 #include "basket/basketlogic.h"
