@@ -9,7 +9,6 @@
 #include "controls/pagecontrol.h"
 #include "remote/remotecall.h"
 
-#include <QGroupBox>
 #include <QPushButton>
 
 namespace tarsel {
@@ -20,20 +19,9 @@ OrderingPath *InstallOrderingPath(TForm1 &f)
     h.window = &f;
     h.bagc = &f.bagc;
     h.sbilgi = &f.sbilgi;
-    h.filters.group = f.GroupBox3;
-    h.filters.comdepartman = f.comdepartman;
-    h.filters.comanagrup = f.comanagrup;
-    h.filters.comaltgrup = f.comaltgrup;
-    h.filters.chkampanya = f.chkampanya;
-    h.filters.chyeniurun = f.chyeniurun;
-    h.filters.chstoktaolanlar = f.chstoktaolanlar;
-    h.filters.chresmiolanlar = f.chresmiolanlar;
-    h.filters.araedit = f.araedit;
-    h.filters.SpeedButton2 = f.SpeedButton2;
-    h.filters.SpeedButton1 = f.SpeedButton1;
-    h.filters.gifstokara = f.gifstokara;
-    h.filters.tabs = f.sPageControl1;
-    h.filters.stockTab = f.sstoklistesi;
+    h.searchBox = f.GroupBox3;
+    h.tabs = f.sPageControl1;
+    h.stockTab = f.sstoklistesi;
     h.basketTab = f.ssepet;
     h.newItemsTab = f.syeniler;
     h.campaignTab = f.skampanyali;
