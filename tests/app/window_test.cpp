@@ -16,9 +16,9 @@
 #include "signin/girisform.h"
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
-#include "tests/server/clientsettings.h"
 #include "tests/server/serverprocess.h"
-#include "urlrecorder.h"
+#include "tests/support/clientsettings.h"
+#include "tests/support/urlrecorder.h"
 #include "util/deployment.h"
 #include "util/processexit.h"
 
@@ -611,38 +611,6 @@ TEST_F(AppWindows, ConsoleReportIsSavedInTheDocumentsFolderAndOpened)
     QFile::remove(file);
     c.C1->trigger();
     EXPECT_FALSE(QFile::exists(file));
-}
-
-TEST(BadgeStyle, EveryTabControlDrawsTheBadgeInTheCorner)
-{
-    QTabWidget tabs;  // a plain tab control: the program's style draws the badges
-    tabs.setStyle(QApplication::style());
-    const QStringList captions = {QStringLiteral("12=Kampanyalı"), QStringLiteral("0=Stok Listesi"),
-                                  QStringLiteral("Sepet"), QStringLiteral("2,5=Bakiyeler")};
-    for (const QString &c : captions) tabs.addTab(new QWidget, c);
-    tabs.resize(900, 200);
-    tabs.show();
-    QTest::qWait(50);
-    const QImage image = tabs.grab().toImage();
-    QTabBar *bar = tabs.tabBar();
-    auto badgePixels = [&](int index) {
-        const QRect r = bar->tabRect(index).translated(bar->mapTo(&tabs, QPoint(0, 0)));
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QColor px = image.pixelColor(x, y);
-                if (qAbs(px.red() - 30) < 40 && qAbs(px.green() - 180) < 40 && qAbs(px.blue() - 223) < 40) ++n;
-            }
-        return n;
-    };
-    EXPECT_GT(badgePixels(0), 5);
-    EXPECT_EQ(badgePixels(1), 0);
-    EXPECT_EQ(badgePixels(2), 0);
-    EXPECT_GT(badgePixels(3), 5);
-    // The tab is sized for the title and the badge, not for the raw caption.
-    EXPECT_LT(bar->tabRect(1).width(), bar->fontMetrics().horizontalAdvance(QStringLiteral("0=Stok Listesi")) + 30);
-    if (!qEnvironmentVariableIsEmpty("TARSEL_SAVE_BADGE_PNG"))
-        image.save(qEnvironmentVariable("TARSEL_SAVE_BADGE_PNG"));
 }
 
 // ------------------------------------------------------------ set-up

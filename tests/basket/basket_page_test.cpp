@@ -9,8 +9,8 @@
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
-#include "tests/basket/standinserver.h"
-#include "tests/basket/uitestutil.h"
+#include "tests/support/standinserver.h"
+#include "tests/support/uitestutil.h"
 
 #include <QComboBox>
 #include <QFileDialog>

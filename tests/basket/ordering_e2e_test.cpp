@@ -27,9 +27,9 @@
 #include "remote/application.h"
 #include "remote/proxim.h"
 #include "signin/girisform.h"
-#include "tests/basket/uitestutil.h"
-#include "tests/server/clientsettings.h"
 #include "tests/server/serverprocess.h"
+#include "tests/support/clientsettings.h"
+#include "tests/support/uitestutil.h"
 #include "util/money.h"
 #include "util/processexit.h"
 

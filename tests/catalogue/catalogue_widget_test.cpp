@@ -16,8 +16,8 @@
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 #include "remote/remotecall.h"
-#include "tests/basket/standinserver.h"
-#include "tests/basket/uitestutil.h"
+#include "tests/support/standinserver.h"
+#include "tests/support/uitestutil.h"
 #include "util/gifresim.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "tests/basket/standinserver.h"
+#include "tests/support/standinserver.h"
 
 #include "wire/json.h"
 #include "wire/tablecodec.h"

@@ -1,4 +1,4 @@
-#include "tests/util/xlsxreader.h"
+#include "tests/support/xlsxreader.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

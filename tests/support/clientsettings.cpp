@@ -1,4 +1,4 @@
-#include "tests/server/clientsettings.h"
+#include "tests/support/clientsettings.h"
 
 #include "tests/server/serverprocess.h"
 #include "util/machineid.h"

@@ -1,4 +1,4 @@
-#include "testhttpd.h"
+#include "tests/support/testhttpd.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
