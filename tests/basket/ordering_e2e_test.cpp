@@ -466,20 +466,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
     ::testing::InitGoogleTest(&argc, argv);
 
-    ServerProcess server;
-    try {
-        server.start({QStringLiteral("--demo"), QStringLiteral("--machine"), kMachine});
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    g_server = &server;
-
-    // The deployment settings point at this server; this machine's own
+    // The deployment settings point at the demo server; this machine's own
     // identifier is made the test machine's.
-    const QString conf = WriteClientSettings(home.path(), server, kMachine);
-    if (conf.isEmpty()) return 1;
-    qputenv("TARSEL_CONFIG", conf.toUtf8());
+    ServerProcess server;
+    if (!StartDemoServerForClient(server, home.path(), kMachine)) return 1;
+    g_server = &server;
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ordertest"));
     db.setDatabaseName(server.databasePath());

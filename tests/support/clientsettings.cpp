@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <exception>
 #include <sys/stat.h>
 
 namespace tarsel::test {
@@ -42,6 +43,20 @@ QString WriteClientSettings(const QString &dir, const ServerProcess &server, con
         return {};
     }
     return path;
+}
+
+bool StartDemoServerForClient(ServerProcess &server, const QString &dir, const QString &machine)
+{
+    try {
+        server.start({QStringLiteral("--demo"), QStringLiteral("--machine"), machine});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    const QString conf = WriteClientSettings(dir, server, machine);
+    if (conf.isEmpty()) return false;
+    qputenv("TARSEL_CONFIG", conf.toUtf8());
+    return true;
 }
 
 }  // namespace tarsel::test

@@ -21,4 +21,10 @@ void UsePrivateHome(const QString &home);
 // file cannot be written.
 QString WriteClientSettings(const QString &dir, const ServerProcess &server, const QString &machine);
 
+// Starts `server` as the demo server with `machine` registered, and points
+// the client at it: the settings written into `dir` (WriteClientSettings)
+// and named by TARSEL_CONFIG. False, the reason on stderr, when either
+// fails.
+bool StartDemoServerForClient(ServerProcess &server, const QString &dir, const QString &machine);
+
 }  // namespace tarsel::test
