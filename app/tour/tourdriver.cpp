@@ -213,6 +213,11 @@ bool TourDriver::handleConsole(QWidget *modal)
             after(300, [this, c, prefix] {
                 if (!c) return;
                 save(c, prefix + QStringLiteral("-kart"));
+                // Nothing of the tour runs until the console is gone: it
+                // hides before its opener has taken the chosen account, and
+                // a step that ran in between would see the window unchanged.
+                busy_ = true;
+                connect(c.data(), &QObject::destroyed, this, [this] { busy_ = false; });
                 Click(c->Button1);  // "Seç"
             });
         });
