@@ -1,5 +1,6 @@
 #include "tests/support/standinserver.h"
 
+#include "tests/support/loopback.h"
 #include "wire/json.h"
 #include "wire/tablecodec.h"
 
@@ -76,19 +77,7 @@ int StandInServer::getCount(const std::string &path) const
 
 void StandInServer::start()
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0) throw std::runtime_error("socket");
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) throw std::runtime_error("bind");
-    if (::listen(listenFd_, 64) != 0) throw std::runtime_error("listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listenFd_ = ListenOnLoopback(64, &port_, "stand-in server");
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
