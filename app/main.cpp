@@ -15,16 +15,16 @@
 // The deployment settings file "tarselb2b.conf" is looked for beside the
 // program; TARSEL_CONFIG names another file.
 
-#include "app/badgetabstyle.h"
+#include "app/installorderingpath.h"
 #include "app/mainwindow.h"
-#include "app/processexit.h"
+#include "app/tour/orderingtour.h"
 #include "app/tour/tourdriver.h"
-#include "app/webpage/webpage.h"
-#include "basket/installorderingpath.h"
-#include "basket/orderingtour.h"
+#include "controls/badgetabstyle.h"
+#include "controls/webpage/webpage.h"
 #include "remote/application.h"
 #include "signin/girisform.h"
 #include "util/machineid.h"
+#include "util/processexit.h"
 
 #include <QCommandLineParser>
 #include <QLocale>
@@ -68,7 +68,7 @@ void UseTurkishWhenNoRegionalSettings()
 int main(int argc, char **argv)
 {
     tarsel::PrepareWebEngine();
-    tarsel::TApplication app(argc, argv);
+    tarsel::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
     QCoreApplication::setOrganizationName(QStringLiteral("tarselotomotiv"));
     UseTurkishWhenNoRegionalSettings();

@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 
-#include "app/appicons.h"
-#include "app/badgecaption.h"
-#include "app/pagecontrol.h"
-#include "app/processexit.h"
+#include "catalogue/stocksearchbox.h"
+#include "controls/appicons.h"
+#include "controls/badgecaption.h"
+#include "controls/pagecontrol.h"
 #include "grid/datagrid.h"
 #include "grid/gridicons.h"
 #include "history/seccari.h"
@@ -14,13 +14,13 @@
 #include "util/gifresim.h"
 #include "util/machineid.h"
 #include "util/messagebox.h"
+#include "util/processexit.h"
+#include "util/text.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,20 +40,6 @@ QFont tahoma(int pixels, bool bold)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
-}
-
-// White bold text on a red box: the labels of the filter group.
-QLabel *redBoxLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, QColor(0xc0, 0x39, 0x2b));
-    p.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(p);
-    l->setFont(tahoma(13, true));
-    return l;
 }
 
 QWidget *strip(QWidget *parent, const char *name, int height)
@@ -95,6 +81,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setFont(tahoma(13, true));
     runSignIn = [](TForm1 &f) {
         Tgirisform giris(&f, f.bagc, f.sbilgi);
+        // Sales staff choose the customer account in the customer console.
+        giris.customerChoice = [&giris, &f] {
+            return RunCustomerConsole(&giris, f.bagc, f.sbilgi) == QDialog::Accepted;
+        };
         return giris.exec();
     };
 
@@ -228,70 +218,31 @@ void TForm1::buildHeader(QWidget *parent)
 void TForm1::buildFilterStrip(QWidget *parent)
 {
     Panel2 = strip(parent, "Panel2", 175);
-    GroupBox3 = new QGroupBox(QStringLiteral("Ürün Arama"), Panel2);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(6, 2, 690, 171);
+    GroupBox3 = new StockSearchBox(Panel2);
+    GroupBox3->move(6, 2);
+    comdepartman = GroupBox3->comdepartman;
+    comanagrup = GroupBox3->comanagrup;
+    comaltgrup = GroupBox3->comaltgrup;
+    araedit = GroupBox3->araedit;
+    SpeedButton2 = GroupBox3->SpeedButton2;
+    SpeedButton1 = GroupBox3->SpeedButton1;
 
-    lblUretici = redBoxLabel(QStringLiteral("ÜRETİCİ"), GroupBox3);
-    lblUretici->setGeometry(12, 22, 210, 22);
-    comdepartman = new QComboBox(GroupBox3);
-    comdepartman->setObjectName(QStringLiteral("comdepartman"));
-    comdepartman->setGeometry(12, 46, 210, 26);
-    lblAnaKategori = redBoxLabel(QStringLiteral("ANA KATEGORİ"), GroupBox3);
-    lblAnaKategori->setGeometry(232, 22, 210, 22);
-    comanagrup = new QComboBox(GroupBox3);
-    comanagrup->setObjectName(QStringLiteral("comanagrup"));
-    comanagrup->setGeometry(232, 46, 210, 26);
-    lblAltKategori = redBoxLabel(QStringLiteral("ALT KATEGORİ"), GroupBox3);
-    lblAltKategori->setGeometry(452, 22, 226, 22);
-    comaltgrup = new QComboBox(GroupBox3);
-    comaltgrup->setObjectName(QStringLiteral("comaltgrup"));
-    comaltgrup->setGeometry(452, 46, 226, 26);
-
-    struct Check {
-        QCheckBox **slot;
-        const char *name;
-        const char *text;
-        int x, w;
-    };
-    const Check checks[] = {{&chkampanya, "chkampanya", "Kampanya", 12, 150},
-                            {&chyeniurun, "chyeniurun", "Yeni Ürün", 172, 150},
-                            {&chstoktaolanlar, "chstoktaolanlar", "Stokta Olanlar", 332, 170},
-                            {&chresmiolanlar, "chresmiolanlar", "Resim Olanlar", 512, 166}};
-    for (const Check &c : checks) {
-        auto *cb = new QCheckBox(QString::fromUtf8(c.text), GroupBox3);
-        cb->setObjectName(QLatin1String(c.name));
-        cb->setGeometry(c.x, 80, c.w, 24);
-        *c.slot = cb;
-    }
-
-    lblGenelArama = redBoxLabel(QStringLiteral("Genel Arama"), GroupBox3);
-    lblGenelArama->setGeometry(12, 110, 110, 24);
-    araedit = new QLineEdit(GroupBox3);
-    araedit->setObjectName(QStringLiteral("araedit"));
-    araedit->setPlaceholderText(QStringLiteral("Ara.."));
-    araedit->setToolTip(QStringLiteral("Ara.."));
-    araedit->setGeometry(128, 110, 550, 24);
-    lblIslemler = redBoxLabel(QStringLiteral("İşlemler"), GroupBox3);
-    lblIslemler->setGeometry(12, 137, 110, 28);
-    SpeedButton2 = new QPushButton(AppIcon(QStringLiteral("ara")), QStringLiteral("Ara"), GroupBox3);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setGeometry(128, 137, 130, 28);
-    SpeedButton1 = new QPushButton(QStringLiteral("Temizle"), GroupBox3);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(264, 137, 130, 28);
-
-    // Busy indicators of the tab loads, hidden until a load runs.
+    // Busy indicators of the tab loads, hidden until a load runs; the
+    // search's own comes with the search group.
+    gifstokara = GroupBox3->gifstokara;
     TGifResim **indicators[] = {&gifstokara, &gifyeniler, &gifkampanyali, &gifduyuru,
                                 &gifekstre,  &gifoncekiler, &gifdosyalar};
     const char *indicatorNames[] = {"gifstokara", "gifyeniler", "gifkampanyali", "gifduyuru",
                                     "gifekstre",  "gifoncekiler", "gifdosyalar"};
     for (int i = 0; i < 7; ++i) {
-        TGifResim *gif = TGifResim::busyIndicator(Panel2);
-        gif->setObjectName(QLatin1String(indicatorNames[i]));
+        TGifResim *gif = *indicators[i];
+        if (!gif) {
+            gif = TGifResim::busyIndicator(Panel2);
+            gif->setObjectName(QLatin1String(indicatorNames[i]));
+            gif->hide();
+            *indicators[i] = gif;
+        }
         gif->setGeometry(708 + (i % 4) * 40, 60 + (i / 4) * 40, 32, 32);
-        gif->hide();
-        *indicators[i] = gif;
     }
 
     musteritus = new QPushButton(AppIcon(QStringLiteral("cari-liste")), QStringLiteral("Başka Cari Seç"), Panel2);
@@ -304,7 +255,7 @@ void TForm1::buildFilterStrip(QWidget *parent)
 
 void TForm1::buildTabs(QWidget *parent)
 {
-    sPageControl1 = new TPageControl(parent);
+    sPageControl1 = new PageControl(parent);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
     struct Tab {
         QWidget **slot;
@@ -380,19 +331,8 @@ void TForm1::buildTicker(QWidget *parent)
 void TForm1::LayoutFilterPanel()
 {
     const bool tall = height() >= 700;
-    for (QWidget *w : std::initializer_list<QWidget *>{lblUretici, lblAnaKategori, lblAltKategori, comdepartman,
-                                                       comanagrup, comaltgrup, chkampanya, chyeniurun,
-                                                       chstoktaolanlar, chresmiolanlar})
-        w->setVisible(tall);
     Panel2->setFixedHeight(tall ? 175 : 80);
-    GroupBox3->setFixedHeight(tall ? 171 : 76);
-    const int searchTop = tall ? 110 : 20;
-    const int actionsTop = tall ? 137 : 47;
-    lblGenelArama->move(lblGenelArama->x(), searchTop);
-    araedit->move(araedit->x(), searchTop);
-    lblIslemler->move(lblIslemler->x(), actionsTop);
-    SpeedButton2->move(SpeedButton2->x(), actionsTop);
-    SpeedButton1->move(SpeedButton1->x(), actionsTop);
+    GroupBox3->setFullLayout(tall);
     if (!tall) Panel1->setFixedHeight(50);
     FitLogo();
 }
@@ -466,7 +406,7 @@ bool TForm1::signIn()
         EndProcess(0);
         return false;
     }
-    if (TrimBlank(sbilgi.Disip()).isEmpty()) {
+    if (TrimBlanks(sbilgi.Disip()).isEmpty()) {
         EndProcess(0);
         return false;
     }
@@ -540,30 +480,15 @@ void TForm1::AnaBilgiAl()
 
 void TForm1::SetFilterCombosEnabled(bool enabled)
 {
-    comdepartman->setEnabled(enabled);
-    comanagrup->setEnabled(enabled);
-    comaltgrup->setEnabled(enabled);
+    GroupBox3->setListsEnabled(enabled);
 }
 
 // ---------------------------------------------------------------- running
 
 void TForm1::SwitchCustomer()
 {
-    {
-        Tseccari console(this, bagc, sbilgi);
-        try {
-            console.SepetSayisiYaz();
-        } catch (const std::exception &e) {
-            ReportUnhandledError(QString::fromUtf8(e.what()));
-        }
-        try {
-            console.TusSonuclari();
-        } catch (const std::exception &e) {
-            ReportUnhandledError(QString::fromUtf8(e.what()));
-        }
-        console.exec();
-        if (EndProcessRequested()) return;  // "Vazgeç" (only seen when the end is intercepted)
-    }
+    RunCustomerConsole(this, bagc, sbilgi);
+    if (EndProcessRequested()) return;  // "Vazgeç" (only seen when the end is intercepted)
     kullanicilbl->setText(sbilgi.ADI());
     cariadilbl->setText(sbilgi.CariAdi());
     saticilbl->setText(SalespersonLine(sbilgi));

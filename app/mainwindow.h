@@ -8,11 +8,11 @@
 // "Programdan Çıkmak İstiyor musunuz ?"; Evet ends the process at once.
 //
 // The window's controls are public members named as the screens that fill
-// them know them (the catalogue fills the filter group and the stock tab,
-// the basket its tab, and so on). Work of later screens is attached through
+// them know them (the catalogue's search group sits in the filter strip,
+// the catalogue fills the stock tab, the basket its tab, and so on). Work of later screens is attached through
 // `hooks`: a step whose hook is empty is skipped.
 
-#include "app/usertype.h"
+#include "app/usertypeplan.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 
@@ -23,9 +23,7 @@
 #include <functional>
 
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -35,8 +33,9 @@ class QToolButton;
 namespace tarsel {
 
 class DataGrid;
+class PageControl;
+class StockSearchBox;
 class TGifResim;
-class TPageControl;
 
 // Texts of the main window.
 inline const QString kMainCaption = QStringLiteral("Tarsel Otomotiv B2B Programı");
@@ -47,7 +46,7 @@ inline const QString kStockTabStart = QStringLiteral("0=Stok Listesi");
 // The header label "Temsilci:": salesperson, telephone and e-mail.
 QString SalespersonLine(const TSonucBilgisi &s);
 
-// Icon of a tab by its index in the tab icon list (the names in app/icons).
+// Icon of a tab by its index in the tab icon list (the names in controls/icons).
 QString TabIconName(int index);
 
 class TForm1 : public QMainWindow {
@@ -71,8 +70,9 @@ public:
     void G1Click();
     // Adapts the window to the user type (runs once after sign-in).
     void AdaptToUserType(int userType);
-    // Filter layout by window height: the three lists and four check boxes
-    // only when the window is at least 700 pixels high.
+    // Filter layout by window height: the search group's full layout (the
+    // three lists and four check boxes) only when the window is at least
+    // 700 pixels high.
     void LayoutFilterPanel();
     void FitLogo();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -136,11 +136,10 @@ public:
 
     // ---- filter strip ----
     QWidget *Panel2 = nullptr;
-    QGroupBox *GroupBox3 = nullptr;  // "Ürün Arama"
-    QLabel *lblUretici = nullptr, *lblAnaKategori = nullptr, *lblAltKategori = nullptr;
+    StockSearchBox *GroupBox3 = nullptr;  // "Ürün Arama" (catalogue/stocksearchbox.h)
+    // Controls of the search group that the window and the rest of the
+    // program reach from here (the others through GroupBox3).
     QComboBox *comdepartman = nullptr, *comanagrup = nullptr, *comaltgrup = nullptr;
-    QCheckBox *chkampanya = nullptr, *chyeniurun = nullptr, *chstoktaolanlar = nullptr, *chresmiolanlar = nullptr;
-    QLabel *lblGenelArama = nullptr, *lblIslemler = nullptr;
     QLineEdit *araedit = nullptr;
     QPushButton *SpeedButton2 = nullptr;  // "Ara"
     QPushButton *SpeedButton1 = nullptr;  // "Temizle"
@@ -149,7 +148,7 @@ public:
     QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
 
     // ---- tabs ----
-    TPageControl *sPageControl1 = nullptr;
+    PageControl *sPageControl1 = nullptr;
     QWidget *sstoklistesi = nullptr, *ssepet = nullptr, *sonceki = nullptr, *sccariekstre = nullptr,
             *syeniler = nullptr, *skampanyali = nullptr, *sTabSheetduyuru = nullptr, *sTabbakiyeler = nullptr,
             *tabdosyalar = nullptr, *iletisim = nullptr;

@@ -1,12 +1,11 @@
 #include "basket/basketpage.h"
 
 #include "basket/onaysip.h"
-#include "basket/radiogroup.h"
-#include "catalogue/gridlayout.h"
 #include "catalogue/orderingicons.h"
 #include "catalogue/stockcolumns.h"
-#include "catalogue/useraction.h"
+#include "controls/radiogroup.h"
 #include "grid/datagrid.h"
+#include "grid/gridlayout.h"
 #include "grid/gridmodel.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
@@ -209,12 +208,12 @@ void BasketPage::buildOrderPanel()
     h->setContentsMargins(4, 2, 4, 4);
     h->setSpacing(6);
 
-    teslimbox = new TRadioGroup(QStringLiteral("Teslim Durumu"), Panel4);
+    teslimbox = new RadioGroup(QStringLiteral("Teslim Durumu"), Panel4);
     teslimbox->setObjectName(QStringLiteral("teslimbox"));
     teslimbox->hide();
     h->addWidget(teslimbox);
 
-    boxkargo = new TRadioGroup(QStringLiteral("Kargo Türleri"), Panel4, 4);
+    boxkargo = new RadioGroup(QStringLiteral("Kargo Türleri"), Panel4, 4);
     boxkargo->setObjectName(QStringLiteral("boxkargo"));
     boxkargo->setMinimumWidth(200);
     h->addWidget(boxkargo);
@@ -298,7 +297,7 @@ void BasketPage::buildOrderPanel()
     }
     h->addWidget(buttons);
 
-    connect(boxkargo, &TRadioGroup::itemClicked, this, [this] { ReportingErrors([this] { boxkargoClick(); }); });
+    connect(boxkargo, &RadioGroup::itemClicked, this, [this] { ReportingErrors([this] { boxkargoClick(); }); });
     connect(kargocombo, &QComboBox::activated, this, [this] { kargocomboChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ReportingErrors([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

@@ -31,7 +31,7 @@ namespace tarsel {
 
 class DataGrid;
 class DSConnection;
-class TRadioGroup;
+class RadioGroup;
 class TServerMethods1Client;
 class TSonucBilgisi;
 
@@ -93,8 +93,8 @@ public:
     QPushButton *Button5 = nullptr;  // "Seçimleri Kaldır"
     QLabel *lbluyarbakiye = nullptr;
     QWidget *Panel4 = nullptr;
-    TRadioGroup *teslimbox = nullptr;  // hidden
-    TRadioGroup *boxkargo = nullptr;
+    RadioGroup *teslimbox = nullptr;  // hidden
+    RadioGroup *boxkargo = nullptr;
     QGroupBox *GroupBox1 = nullptr;    // "Kargo"
     QComboBox *kargocombo = nullptr;
     QLabel *uyarikargo = nullptr;

@@ -2,13 +2,13 @@
 
 #include "basket/basketlogic.h"
 #include "basket/basketpage.h"
-#include "catalogue/numberbox.h"
-#include "catalogue/picturebox.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/serverpicture.h"
 #include "catalogue/stocklistpage.h"
+#include "catalogue/stocksearchbox.h"
 #include "catalogue/stokayarinti.h"
-#include "catalogue/useraction.h"
+#include "controls/numberbox.h"
+#include "controls/picturebox.h"
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/remotecall.h"
@@ -40,11 +40,11 @@ OrderingPath::OrderingPath(const OrderingPathHost &host, QObject *parent) : QObj
 {
     DSConnection &bagc = *host_.bagc;
     TSonucBilgisi &sbilgi = *host_.sbilgi;
-    QTabWidget *tabs = host_.filters.tabs;
+    QTabWidget *tabs = host_.tabs;
 
-    stockPage = new StockListPage(host_.filters.stockTab);
-    PlaceInto(host_.filters.stockTab, stockPage);
-    search = new StockSearch(host_.filters, stockPage, bagc, sbilgi, this);
+    stockPage = new StockListPage(host_.stockTab);
+    PlaceInto(host_.stockTab, stockPage);
+    search = host_.searchBox->connectSearch(stockPage, tabs, host_.stockTab, bagc, sbilgi, this);
     connect(stockPage, &StockListPage::rowEntered, this, [this] { ReportingErrors([this] { StockRowEntry(); }); });
     if (host_.popstok) stockPage->cxGrid1->setContextMenu(host_.popstok);
     if (host_.S2) {
@@ -68,7 +68,7 @@ OrderingPath::OrderingPath(const OrderingPathHost &host, QObject *parent) : QObj
     PlaceInto(host_.basketTab, basket);
     basket->setTab(tabs, host_.basketTab);
     basket->setHeaderPanel(host_.headerPanel);
-    basket->setSearchBox(host_.filters.araedit);
+    basket->setSearchBox(host_.searchBox->araedit);
     basket->setLineMenu(host_.PopupMenu1, host_.Deitir1, host_.SatrSil1, host_.HepsiniSil1);
     basket->openEditLine = [this](qint32 sirano, std::size_t row) { OpenEditBasketLine(sirano, row); };
 
@@ -79,7 +79,7 @@ OrderingPath::~OrderingPath() = default;
 
 void OrderingPath::tabShown(int index)
 {
-    QTabWidget *tabs = host_.filters.tabs;
+    QTabWidget *tabs = host_.tabs;
     QWidget *page = tabs ? tabs->widget(index) : nullptr;
     if (!page) return;
     ReportingErrors([&] {

@@ -4,8 +4,9 @@
 // basket tab, wired to the controls the main window lays out.
 //
 // The main window hands over its controls (OrderingPathHost); the path puts
-// its pages into the tab pages, gives the search group its behaviour, binds
-// the stock and basket grid menus and reacts when its tabs are shown.
+// its pages into the tab pages, connects the search group to the stock
+// list, binds the stock and basket grid menus and reacts when its tabs are
+// shown.
 
 #include "catalogue/dialogcontent.h"
 #include "catalogue/stocksearch.h"
@@ -25,6 +26,7 @@ class DataTable;
 class DSConnection;
 class PromotedItemsPage;
 class StockListPage;
+class StockSearchBox;
 class TGifResim;
 class TSonucBilgisi;
 
@@ -32,8 +34,9 @@ struct OrderingPathHost {
     QWidget *window = nullptr;  // owner of the dialogs
     DSConnection *bagc = nullptr;
     TSonucBilgisi *sbilgi = nullptr;
-    StockFilterControls filters;  // includes the tab control and the stock tab
-    QWidget *basketTab = nullptr, *newItemsTab = nullptr, *campaignTab = nullptr;
+    StockSearchBox *searchBox = nullptr;  // the "Ürün Arama" group (GroupBox3)
+    QTabWidget *tabs = nullptr;           // the window's tab control
+    QWidget *stockTab = nullptr, *basketTab = nullptr, *newItemsTab = nullptr, *campaignTab = nullptr;
     TGifResim *gifyeniler = nullptr, *gifkampanyali = nullptr;
     QWidget *headerPanel = nullptr;  // set to 50 pixels when the basket tab is shown
     QMenu *popstok = nullptr;

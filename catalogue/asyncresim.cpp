@@ -19,7 +19,7 @@ const char *PictureFormatForContentType(const QString &contentType)
     return nullptr;
 }
 
-TAsyncResim::TAsyncResim(QWidget *owner) : TPictureBox(owner)
+TAsyncResim::TAsyncResim(QWidget *owner) : PictureBox(owner)
 {
     // Not owned by the Qt parent chain: released explicitly in the destructor,
     // after any running transfer has been aborted.

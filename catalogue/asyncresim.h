@@ -10,7 +10,7 @@
 // the control empty, so what lies beneath stays visible. Destroying the
 // control cancels a download that is still running.
 
-#include "catalogue/picturebox.h"
+#include "controls/picturebox.h"
 
 #include <QNetworkReply>
 #include <QPointer>
@@ -24,7 +24,7 @@ namespace tarsel {
 // The image format ("JPEG", "PNG", "BMP") a content type selects, or nullptr.
 const char *PictureFormatForContentType(const QString &contentType);
 
-class TAsyncResim : public TPictureBox {
+class TAsyncResim : public PictureBox {
     Q_OBJECT
     Q_PROPERTY(QString Url READ Url WRITE setUrl)
 public:

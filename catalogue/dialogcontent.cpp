@@ -1,5 +1,6 @@
 #include "catalogue/dialogcontent.h"
 
+#include "util/usertype.h"
 #include "wire/datatable.h"
 
 #include <cmath>

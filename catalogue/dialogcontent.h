@@ -31,9 +31,6 @@ struct DialogContent {
     int quantity = 1;
 };
 
-// True for the seller's sales staff (user types 1 and 2).
-inline bool IsSalesStaff(int userType) { return userType == 1 || userType == 2; }
-
 // Reads one row of the source's table. A stock-list row whose campaign flag
 // `K` is empty or negative leaves price and rates at 0 with the default
 // captions.

@@ -1,8 +1,8 @@
 #include "catalogue/promotedpage.h"
 
-#include "catalogue/gridlayout.h"
 #include "catalogue/stockcolumns.h"
 #include "grid/datagrid.h"
+#include "grid/gridlayout.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "util/gifresim.h"

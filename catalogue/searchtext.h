@@ -13,14 +13,8 @@ inline const QString kAllEntry = QStringLiteral(" HEPSİ");
 
 inline const QString kTooFewLettersMessage = QStringLiteral("Lütfen en az 3 harf giriniz !");
 
-// Removes every character at or below U+0020 from both ends.
-QString TrimBlanks(const QString &text);
-
-// The text sent as `kod`: blanks and control characters trimmed from both
-// ends, a-z in capitals, and the Turkish letters İ ı Ş ş Ö ö Ç ç Ğ ğ Ü ü
-// replaced by I I S S O O C C G G U U. No other character changes
-// ("  fren balatası " -> "FREN BALATASI", "çağrı" -> "CAGRI").
-QString NormalizeSearchText(const QString &text);
+// The text is sent as `kod` in its normal form (NormalizeSearchText,
+// util/text.h).
 
 // A search may start when the trimmed search text has more than two
 // characters, or a manufacturer or a main category is chosen (index above 0;

@@ -1,6 +1,6 @@
 #include "catalogue/serverpicture.h"
 
-#include "catalogue/picturebox.h"
+#include "controls/picturebox.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "util/messagebox.h"
@@ -42,7 +42,7 @@ QString ErrorKindName(const std::exception &error)
     return name;
 }
 
-void LoadServerPicture(DSConnection &mainConnection, int stokno, TPictureBox *target)
+void LoadServerPicture(DSConnection &mainConnection, int stokno, PictureBox *target)
 {
     auto report = [](const QString &text) { ShowMessageBox(text, MsgKind::Custom, MsgButton::Ok, 0, MsgButton::Ok); };
     try {

@@ -14,7 +14,7 @@ class QIODevice;
 namespace tarsel {
 
 class DSConnection;
-class TPictureBox;
+class PictureBox;
 
 // Reads a picture stream in blocks of 1024 bytes until a read returns fewer,
 // and returns the bytes when their number equals the announced size `boy`.
@@ -37,6 +37,6 @@ public:
 // the control's picture. Any error is shown as "<kind>: <text>" in a plain
 // message box; the control then keeps its picture. The connection is closed
 // in every case.
-void LoadServerPicture(DSConnection &mainConnection, int stokno, TPictureBox *target);
+void LoadServerPicture(DSConnection &mainConnection, int stokno, PictureBox *target);
 
 }  // namespace tarsel

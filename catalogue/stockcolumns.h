@@ -3,6 +3,7 @@
 // campaign items) and the price information cell of the stock list.
 
 #include "grid/gridcolumn.h"
+#include "grid/gridlayout.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -14,10 +15,8 @@ namespace tarsel {
 // Key of the unbound price information column of the stock list.
 inline const QString kPriceInfoColumn = QStringLiteral("FIYATBILGISI");
 
-// A main window more than this many pixels wide is wide: the stock list then
-// shows its price columns instead of the price information cell.
-inline constexpr int kNarrowWindowLimit = 1152;
-inline bool IsWideWindow(int width) { return width > kNarrowWindowLimit; }
+// A wide main window (IsWideWindow, grid/gridlayout.h) shows the stock
+// list's price columns instead of the price information cell.
 
 // Width of the price information column and of Oem1-Oem3 on a narrow window.
 inline constexpr int kPriceInfoWidth = 150;

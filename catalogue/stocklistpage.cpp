@@ -1,8 +1,8 @@
 #include "catalogue/stocklistpage.h"
 
-#include "catalogue/gridlayout.h"
 #include "catalogue/stockcolumns.h"
 #include "grid/datagrid.h"
+#include "grid/gridlayout.h"
 
 #include <QVBoxLayout>
 

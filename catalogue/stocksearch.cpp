@@ -2,13 +2,13 @@
 
 #include "catalogue/searchtext.h"
 #include "catalogue/stocklistpage.h"
-#include "catalogue/useraction.h"
 #include "grid/datagrid.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "util/gifresim.h"
 #include "util/messagebox.h"
 #include "util/money.h"
+#include "util/text.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 // The product search group ("Ürün Arama") and the search behind it.
 //
-// The group's controls belong to the main window; this controller gives
-// them their behaviour: the search (a remote call on a background task,
+// The group's controls are laid out by StockSearchBox (stocksearchbox.h);
+// this controller gives them their behaviour: the search (a remote call on a background task,
 // the group disabled meanwhile), "Temizle", the three filter lists
 // (manufacturer and main category filled by the start-up batch, sub
 // category reloaded on a main category change) and the stock tab caption.
@@ -27,7 +27,7 @@ class TSonucBilgisi;
 
 inline const QString kStockTabTitle = QStringLiteral("Stok Listesi");
 
-// The controls of the search group, as the main window lays them out.
+// The controls of the search group (StockSearchBox lays them out).
 struct StockFilterControls {
     QWidget *group = nullptr;  // GroupBox3, disabled while a search runs
     QComboBox *comdepartman = nullptr, *comanagrup = nullptr, *comaltgrup = nullptr;

@@ -1,9 +1,9 @@
 #include "catalogue/stokayarinti.h"
 
 #include "catalogue/asyncresim.h"
-#include "catalogue/numberbox.h"
 #include "catalogue/orderingicons.h"
-#include "catalogue/picturebox.h"
+#include "controls/numberbox.h"
+#include "controls/picturebox.h"
 #include "util/deployment.h"
 
 #include <QEvent>
@@ -35,9 +35,9 @@ QLabel *Caption(const QString &text, QWidget *parent)
     return l;
 }
 
-TNumberBox *ReadOnlyBox(QWidget *parent, const char *name)
+NumberBox *ReadOnlyBox(QWidget *parent, const char *name)
 {
-    auto *b = new TNumberBox(parent);
+    auto *b = new NumberBox(parent);
     b->setObjectName(QLatin1String(name));
     b->setReadOnly(true);
     return b;
@@ -89,7 +89,7 @@ Tstokayarinti::Tstokayarinti(QWidget *owner, int _stokno) : QDialog(owner), stok
     auto *pictures = new QWidget(this);
     auto *pg = new QGridLayout(pictures);
     pg->setContentsMargins(0, 0, 0, 0);
-    Image1 = new TPictureBox(pictures);
+    Image1 = new PictureBox(pictures);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPicture(OrderingImage(QStringLiteral("resim-yok"), QSize(640, 480)));
     AsyncResim1 = new TAsyncResim(pictures);
@@ -183,8 +183,8 @@ Tstokayarinti::Tstokayarinti(QWidget *owner, int _stokno) : QDialog(owner), stok
         connect(adet, &QSpinBox::textChanged, this, [this] { Recalculate(); });
 
     adet->installEventFilter(this);
-    for (TNumberBox *b : {birimfiyat, indtutar, kdvdahiltutar, geneltutar}) b->installEventFilter(this);
-    for (TNumberBox *b : edindirim) b->installEventFilter(this);
+    for (NumberBox *b : {birimfiyat, indtutar, kdvdahiltutar, geneltutar}) b->installEventFilter(this);
+    for (NumberBox *b : edindirim) b->installEventFilter(this);
     adet->setFocus();
 }
 
@@ -203,7 +203,7 @@ void Tstokayarinti::Fill(const DialogContent &c)
     Label2->setText(c.priceCaption);
     indirimoran->setText(c.discountCaption);
     birimfiyat->setReadOnly(!c.editable);
-    for (TNumberBox *b : edindirim) b->setReadOnly(!c.editable);
+    for (NumberBox *b : edindirim) b->setReadOnly(!c.editable);
     GridPanel2->setVisible(c.rateBoxesShown);
     adet->setValue(qBound(adet->minimum(), c.quantity, adet->maximum()));
 }
@@ -226,7 +226,7 @@ double Tstokayarinti::quantityForOrder() const
 {
     const QString text = adet->cleanText();
     double q = 0;
-    if (!TNumberBox::ParseNumber(text, &q))
+    if (!NumberBox::ParseNumber(text, &q))
         throw std::invalid_argument(QStringLiteral("'%1' geçerli bir sayı değil").arg(text).toStdString());
     return q;
 }

@@ -23,8 +23,8 @@ class QSpinBox;
 namespace tarsel {
 
 class TAsyncResim;
-class TNumberBox;
-class TPictureBox;
+class NumberBox;
+class PictureBox;
 
 // The web picture of an item: the seller's web site + "resimgoster.ashx?id=" + number.
 QString WebPictureUrl(int stokno);
@@ -60,22 +60,22 @@ public:
 
     // ---- controls ----
     QLabel *barkod = nullptr, *adi = nullptr, *finishkod = nullptr, *marka = nullptr, *model = nullptr;
-    TPictureBox *Image1 = nullptr;       // server picture (and the placeholder)
+    PictureBox *Image1 = nullptr;       // server picture (and the placeholder)
     TAsyncResim *AsyncResim1 = nullptr;  // web picture, on top of Image1
     QPushButton *ParcaliTus1 = nullptr;  // "Sipariş ekle"
     QPushButton *ParcaliTus2 = nullptr;  // "Vazgeç"
     QLabel *Label1 = nullptr;            // "Adet:"
     QSpinBox *adet = nullptr;
     QLabel *Label2 = nullptr;            // "Fiyat:" / "Kampanyalı Fiyat:"
-    TNumberBox *birimfiyat = nullptr;
+    NumberBox *birimfiyat = nullptr;
     QLabel *indirimoran = nullptr;       // "İndirim:"
-    TNumberBox *indtutar = nullptr;
+    NumberBox *indtutar = nullptr;
     QLabel *Label3 = nullptr;            // "KDV Dahil:" (hidden)
-    TNumberBox *kdvdahiltutar = nullptr; // hidden
+    NumberBox *kdvdahiltutar = nullptr; // hidden
     QLabel *sLabel6 = nullptr;           // "Tutar:"
-    TNumberBox *geneltutar = nullptr;
+    NumberBox *geneltutar = nullptr;
     QWidget *GridPanel2 = nullptr;       // the rate boxes (hidden unless shown for sales staff)
-    std::array<TNumberBox *, 4> edindirim{};
+    std::array<NumberBox *, 4> edindirim{};
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,13 +1,13 @@
 #include "grid/datagrid.h"
 
-#include "grid/griddelegate.h"
+#include "grid/columnweights.h"
 #include "grid/gridchooser.h"
+#include "grid/griddelegate.h"
 #include "grid/gridexportmodel.h"
 #include "grid/gridfilterpopup.h"
 #include "grid/gridgrouping.h"
 #include "grid/gridheader.h"
 #include "grid/gridmodel.h"
-#include "util/columnweights.h"
 #include "util/excelexport.h"
 
 #include <QApplication>

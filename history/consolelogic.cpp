@@ -2,29 +2,18 @@
 
 #include "remote/baglantiu.h"
 #include "util/money.h"
+#include "util/text.h"
 #include "wire/datatable.h"
 
 #include <QIODevice>
 
 namespace tarsel {
 
-namespace {
-
-QString trimBlank(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 0x20) ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20) --e;
-    return text.mid(b, e - b);
-}
-
-}  // namespace
-
 QString CustomerSearchText(const QString &editText)
 {
     QString t = editText;
     t.replace(QChar(0x0131), QLatin1Char('i'));
-    return trimBlank(t);
+    return TrimBlanks(t);
 }
 
 QString BasketCountCaption(qint32 count) { return count < 1 ? QString() : QString::number(count); }

@@ -1,14 +1,15 @@
 #include "history/seccari.h"
 
-#include "app/appicons.h"
-#include "app/processexit.h"
-#include "app/uppercaseedit.h"
+#include "controls/appicons.h"
+#include "controls/uppercaseedit.h"
 #include "grid/datagrid.h"
 #include "history/tarihsec.h"
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
+#include "remote/remotecall.h"
 #include "util/folders.h"
 #include "util/money.h"
+#include "util/processexit.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -436,6 +437,14 @@ void Tseccari::FetchReport(qint32 raporno, qint32 carino, double tarih1, double 
         }
     }
     if (QFile::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+int RunCustomerConsole(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
+{
+    Tseccari console(owner, bag, bilgim);
+    ReportingErrors([&] { console.SepetSayisiYaz(); });
+    ReportingErrors([&] { console.TusSonuclari(); });
+    return console.exec();
 }
 
 }  // namespace tarsel

@@ -5,9 +5,8 @@
 // and choose the account to work for. Choosing writes the account into the
 // live session record.
 //
-// Opened modally by the sign-in (user types 1 and 2) and by the main
-// window's "Başka Cari Seç". Both openers call SepetSayisiYaz and TusSonuclari
-// first. Every call opens the given connection directly (no retries) and
+// Opened modally (RunCustomerConsole) after the sign-in of user types 1 and
+// 2 and by the main window's "Başka Cari Seç". Every call opens the given connection directly (no retries) and
 // closes it right after; an error ends the current action and reaches the
 // general error report (the console stays open as it was), except the
 // reports, which swallow their errors.
@@ -107,5 +106,11 @@ private:
     DataTable CARILER;
     bool placed_ = false;
 };
+
+// Opens the console modally as every opener does: SepetSayisiYaz and
+// TusSonuclari first (a failing count goes to the general error report and
+// the console opens all the same), then exec(). Returns what exec()
+// returned: QDialog::Accepted when an account was chosen.
+int RunCustomerConsole(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim);
 
 }  // namespace tarsel

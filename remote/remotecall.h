@@ -8,7 +8,8 @@
 //    continuation on the user-interface thread, and the hand-over back.
 //  - RunRemoteCall: the tab-load pattern (busy indicator, grid disabled and
 //    detached while a background fetch fills its table).
-//  - ReportUnhandledError: the general error report.
+//  - ReportUnhandledError: the general error report; ReportingErrors runs a
+//    user action whose errors go to it.
 
 #include "remote/dsconnection.h"
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -73,6 +75,18 @@ bool IsUserInterfaceThread();
 
 // The general error report: a message box with the error's own text.
 void ReportUnhandledError(const QString &text);
+
+// A user action (a click, a key, a tab shown) whose remote calls may raise:
+// the error goes to the general error report and the program goes on, as
+// when no routine catches it.
+template <class F> void ReportingErrors(F &&action)
+{
+    try {
+        action();
+    } catch (const std::exception &e) {
+        ReportUnhandledError(QString::fromUtf8(e.what()));
+    }
+}
 
 // What a tab load works on. `detach` runs before the fetch (the grid's view
 // stops reading its table: begin of a reload), `attach` after it.

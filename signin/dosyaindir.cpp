@@ -1,10 +1,10 @@
 #include "signin/dosyaindir.h"
 
-#include "app/processexit.h"
 #include "remote/remotecall.h"
 #include "signin/httpget.h"
 #include "util/deployment.h"
 #include "util/folders.h"
+#include "util/processexit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

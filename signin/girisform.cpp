@@ -1,13 +1,11 @@
 #include "signin/girisform.h"
 
-#include "app/appicons.h"
-#include "app/processexit.h"
-#include "app/uppercaseedit.h"
-#include "history/seccari.h"
+#include "controls/appicons.h"
+#include "controls/uppercaseedit.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
+#include "signin/accessrequestpage.h"
 #include "signin/dosyaindir.h"
-#include "signin/istekformu.h"
 #include "signin/outsideaddress.h"
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
@@ -15,6 +13,9 @@
 #include "util/gifresim.h"
 #include "util/machineid.h"
 #include "util/messagebox.h"
+#include "util/processexit.h"
+#include "util/text.h"
+#include "util/usertype.h"
 
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
@@ -120,7 +121,6 @@ Tgirisform::Tgirisform(QWidget *owner, DSConnection &bagim, TSonucBilgisi &Bilgi
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
     if (QScreen *s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
-    customerChoice = [this] { return runCustomerChoice(); };
     FormCreate();
     adi->setFocus();
 }
@@ -162,13 +162,13 @@ bool Tgirisform::eventFilter(QObject *watched, QEvent *event)
         const auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (watched == adi) {
-                if (TrimBlank(adi->text()).isEmpty()) warnEmpty(adi, kMsgEnterUserName);
+                if (TrimBlanks(adi->text()).isEmpty()) warnEmpty(adi, kMsgEnterUserName);
                 else {
                     sifre->selectAll();
                     sifre->setFocus();
                 }
             } else {
-                if (TrimBlank(sifre->text()).isEmpty()) warnEmpty(sifre, kMsgEnterPassword);
+                if (TrimBlanks(sifre->text()).isEmpty()) warnEmpty(sifre, kMsgEnterPassword);
                 else if (Button1->isEnabled()) Button1Click();
             }
             return true;  // the key is swallowed either way
@@ -221,7 +221,7 @@ void Tgirisform::endAttempt(bool selectUserName)
 
 void Tgirisform::Devamet(const QString &address)
 {
-    if (TrimBlank(address).isEmpty()) {
+    if (TrimBlanks(address).isEmpty()) {
         ShowMessageBox(kMsgNoOutsideAddress, MsgKind::Error, MsgButton::Ok, 0, MsgButton::Ok, this);
         endAttempt(false);
         return;
@@ -306,7 +306,7 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
         return;
     }
     case SignInDecision::UnknownMachine: {
-        auto *page = new TIstekFormu(this, idsi);
+        auto *page = new AccessRequestPage(this, idsi);
         page->exec();
         delete page;  // the web page goes before anything else
         EndProcess(0);
@@ -323,7 +323,7 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
             endAttempt(true);
             return;
         }
-        if (IsSalesStaff(Bilgim_.MusteriTipi()) && !customerChoice()) {
+        if (IsSalesStaff(Bilgim_.MusteriTipi()) && !(customerChoice && customerChoice())) {
             EndProcess(0);
             reject();
             return;
@@ -337,24 +337,6 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
         endAttempt(true);
         return;
     }
-}
-
-bool Tgirisform::runCustomerChoice()
-{
-    Tseccari console(this, bagim_, Bilgim_);
-    // The counts are fetched before the console shows; a failing count is
-    // reported and the console opens all the same.
-    try {
-        console.SepetSayisiYaz();
-    } catch (const std::exception &e) {
-        ReportUnhandledError(QString::fromUtf8(e.what()));
-    }
-    try {
-        console.TusSonuclari();
-    } catch (const std::exception &e) {
-        ReportUnhandledError(QString::fromUtf8(e.what()));
-    }
-    return console.exec() == QDialog::Accepted;
 }
 
 }  // namespace tarsel

@@ -5,7 +5,8 @@
 // compares the typed user name and password with it. On the way it learns
 // the machine's outside address, may start the self-update or send an
 // unknown machine to the request page, remembers the typed credentials in
-// the settings file and lets sales staff choose a customer account.
+// the settings file and lets sales staff choose a customer account (through
+// `customerChoice`, which the opener sets).
 //
 // Closes with QDialog::Accepted for a completed sign-in; the opener ends the
 // program otherwise. Paths that end the program go through EndProcess.
@@ -13,6 +14,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -58,8 +60,9 @@ public:
     // True from "Giriş" until an attempt has ended (the button is disabled).
     bool attemptRunning() const { return attemptRunning_; }
 
-    // The customer choice of sales staff: shows the console and returns true
-    // when an account was chosen. Replaceable for tests of the sign-in alone.
+    // The customer choice of sales staff, set by the opener (the main window
+    // shows the customer console): true when an account was chosen. Without
+    // it, sales staff cannot sign in (as when they decline the choice).
     std::function<bool()> customerChoice;
 
 protected:
@@ -71,7 +74,6 @@ private:
     void lookup();
     void decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> &record, bool updateRefused);
     void endAttempt(bool selectUserName);
-    bool runCustomerChoice();
     void warnEmpty(QLineEdit *field, const QString &text);
 
     DSConnection &bagim_;

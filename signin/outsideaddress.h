@@ -21,10 +21,6 @@ inline constexpr int kOutsideAddressRetryPauseMs = 1000;
 // Deployment().outsideAddressBase + "ip.php".
 QString OutsideAddressUrl();
 
-// Removes every character at or below U+0020 (blanks and control
-// characters) from both ends.
-QString TrimBlank(const QString &text);
-
 struct OutsideAddressQuery {
     QString url = OutsideAddressUrl();
     int retryPauseMs = kOutsideAddressRetryPauseMs;

@@ -44,9 +44,6 @@ inline bool WritesSettings(SignInDecision d)
     return d == SignInDecision::Accepted || d == SignInDecision::Inactive;
 }
 
-// Sales staff (user types 1 and 2) choose a customer account after signing in.
-inline bool IsSalesStaff(int userType) { return userType == 1 || userType == 2; }
-
 // The typed user name and password are shown and kept in capitals.
 QString SignInCapitals(const QString &typed);
 

@@ -1,14 +1,14 @@
 #include "app/tour/tourdriver.h"
 
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
-#include "app/processexit.h"
-#include "app/webpage/webpage.h"
+#include "controls/pagecontrol.h"
+#include "controls/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "history/seccari.h"
+#include "signin/accessrequestpage.h"
 #include "signin/dosyaindir.h"
 #include "signin/girisform.h"
-#include "signin/istekformu.h"
+#include "util/processexit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -213,6 +213,11 @@ bool TourDriver::handleConsole(QWidget *modal)
             after(300, [this, c, prefix] {
                 if (!c) return;
                 save(c, prefix + QStringLiteral("-kart"));
+                // Nothing of the tour runs until the console is gone: it
+                // hides before its opener has taken the chosen account, and
+                // a step that ran in between would see the window unchanged.
+                busy_ = true;
+                connect(c.data(), &QObject::destroyed, this, [this] { busy_ = false; });
                 Click(c->Button1);  // "Seç"
             });
         });
@@ -222,7 +227,7 @@ bool TourDriver::handleConsole(QWidget *modal)
 
 bool TourDriver::handleOtherModal(QWidget *modal)
 {
-    if (auto *page = qobject_cast<TIstekFormu *>(modal)) {
+    if (auto *page = qobject_cast<AccessRequestPage *>(modal)) {
         markHandled(page);
         busy_ = true;
         // The page is drawn only some time after it has loaded.

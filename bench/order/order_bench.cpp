@@ -25,7 +25,7 @@
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
-#include "tests/basket/standinserver.h"
+#include "tests/support/standinserver.h"
 #include "util/gifresim.h"
 
 #include <QAbstractButton>

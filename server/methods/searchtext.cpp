@@ -6,31 +6,6 @@ namespace tarsel::server {
 
 // ---- stock search ----------------------------------------------------------------
 
-QString NormalizeSearchText(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
-    QString out;
-    out.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        const char16_t c = text.at(i).unicode();
-        char16_t r = c;
-        if (c >= u'a' && c <= u'z') r = char16_t(c - u'a' + u'A');
-        else switch (c) {
-            case u'İ': case u'ı': r = u'I'; break;
-            case u'Ş': case u'ş': r = u'S'; break;
-            case u'Ö': case u'ö': r = u'O'; break;
-            case u'Ç': case u'ç': r = u'C'; break;
-            case u'Ğ': case u'ğ': r = u'G'; break;
-            case u'Ü': case u'ü': r = u'U'; break;
-            default: break;
-            }
-        out.append(QChar(r));
-    }
-    return out;
-}
-
 namespace {
 
 bool IsWordChar(char16_t c)

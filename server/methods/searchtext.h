@@ -13,17 +13,14 @@
 //
 // Whoever changes one of them checks that the other is meant to stay.
 
+#include "util/text.h"  // NormalizeSearchText, shared with the client
+
 #include <QString>
 #include <QStringList>
 
 namespace tarsel::server {
 
 // ---- stock search ----------------------------------------------------------------
-
-// The client's normal form of a search text: characters at or below U+0020
-// removed at both ends, a-z in upper case, and İ ı Ş ş Ö ö Ç ç Ğ ğ Ü ü folded
-// to I S O C G U. Nothing else changes.
-QString NormalizeSearchText(const QString &text);
 
 // The words of a text in normal form, in order of appearance (duplicates
 // kept): other accented Latin letters reduced to their base letter, split at

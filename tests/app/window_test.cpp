@@ -3,24 +3,24 @@
 // data), with the settings file in a temporary home folder. Paths that end
 // the program are intercepted through the EndProcess hook.
 
-#include "app/badgetabstyle.h"
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
-#include "app/processexit.h"
-#include "app/webpage/webpage.h"
+#include "controls/badgetabstyle.h"
+#include "controls/pagecontrol.h"
+#include "controls/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "history/seccari.h"
 #include "remote/application.h"
 #include "remote/proxim.h"
+#include "signin/accessrequestpage.h"
 #include "signin/dosyaindir.h"
 #include "signin/girisform.h"
-#include "signin/istekformu.h"
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
-#include "tests/server/clientsettings.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/clientsettings.h"
+#include "tests/support/urlrecorder.h"
 #include "util/deployment.h"
-#include "urlrecorder.h"
+#include "util/processexit.h"
 
 
 #include <QAbstractButton>
@@ -365,7 +365,7 @@ TEST_F(AppWindows, UnknownMachineGetsTheRequestPageThenTheProgramEnds)
     QSize size;
     bool loaded = false, engine = false;
     script.then<Tgirisform>(typeAndSignIn(QStringLiteral("BAYI"), QStringLiteral("1234")))
-        .then<TIstekFormu>([&](TIstekFormu *page) {
+        .then<AccessRequestPage>([&](AccessRequestPage *page) {
             title = page->windowTitle();
             size = page->size();
             address = page->WebBrowser1->url().toString(QUrl::FullyDecoded);
@@ -613,38 +613,6 @@ TEST_F(AppWindows, ConsoleReportIsSavedInTheDocumentsFolderAndOpened)
     EXPECT_FALSE(QFile::exists(file));
 }
 
-TEST(BadgeStyle, EveryTabControlDrawsTheBadgeInTheCorner)
-{
-    QTabWidget tabs;  // a plain tab control: the program's style draws the badges
-    tabs.setStyle(QApplication::style());
-    const QStringList captions = {QStringLiteral("12=Kampanyalı"), QStringLiteral("0=Stok Listesi"),
-                                  QStringLiteral("Sepet"), QStringLiteral("2,5=Bakiyeler")};
-    for (const QString &c : captions) tabs.addTab(new QWidget, c);
-    tabs.resize(900, 200);
-    tabs.show();
-    QTest::qWait(50);
-    const QImage image = tabs.grab().toImage();
-    QTabBar *bar = tabs.tabBar();
-    auto badgePixels = [&](int index) {
-        const QRect r = bar->tabRect(index).translated(bar->mapTo(&tabs, QPoint(0, 0)));
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QColor px = image.pixelColor(x, y);
-                if (qAbs(px.red() - 30) < 40 && qAbs(px.green() - 180) < 40 && qAbs(px.blue() - 223) < 40) ++n;
-            }
-        return n;
-    };
-    EXPECT_GT(badgePixels(0), 5);
-    EXPECT_EQ(badgePixels(1), 0);
-    EXPECT_EQ(badgePixels(2), 0);
-    EXPECT_GT(badgePixels(3), 5);
-    // The tab is sized for the title and the badge, not for the raw caption.
-    EXPECT_LT(bar->tabRect(1).width(), bar->fontMetrics().horizontalAdvance(QStringLiteral("0=Stok Listesi")) + 30);
-    if (!qEnvironmentVariableIsEmpty("TARSEL_SAVE_BADGE_PNG"))
-        image.save(qEnvironmentVariable("TARSEL_SAVE_BADGE_PNG"));
-}
-
 // ------------------------------------------------------------ set-up
 
 int main(int argc, char **argv)
@@ -658,24 +626,15 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
 
     PrepareWebEngine();
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     InstallProgramStyle();
     ::testing::InitGoogleTest(&argc, argv);
 
-    ServerProcess server;
-    try {
-        server.start({QStringLiteral("--demo"), QStringLiteral("--machine"), kMachine});
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    g_server = &server;
-
-    // The deployment settings point at this server; this machine's own
+    // The deployment settings point at the demo server; this machine's own
     // identifier is made the test machine's.
-    const QString conf = test::WriteClientSettings(home.path(), server, kMachine);
-    if (conf.isEmpty()) return 1;
-    qputenv("TARSEL_CONFIG", conf.toUtf8());
+    ServerProcess server;
+    if (!test::StartDemoServerForClient(server, home.path(), kMachine)) return 1;
+    g_server = &server;
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("apptest"));
     db.setDatabaseName(server.databasePath());

@@ -5,12 +5,12 @@
 
 #include "basket/basketpage.h"
 #include "basket/onaysip.h"
-#include "basket/radiogroup.h"
+#include "controls/radiogroup.h"
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
-#include "tests/basket/standinserver.h"
-#include "tests/basket/uitestutil.h"
+#include "tests/support/standinserver.h"
+#include "tests/support/uitestutil.h"
 
 #include <QComboBox>
 #include <QFileDialog>

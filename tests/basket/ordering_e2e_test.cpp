@@ -3,35 +3,35 @@
 // dialog with its pictures, the basket with its totals, the carrier choice,
 // the confirmation and the saved order, checked on the server afterwards.
 
-#include "app/badgetabstyle.h"
+#include "app/installorderingpath.h"
 #include "app/mainwindow.h"
-#include "app/pagecontrol.h"
-#include "app/processexit.h"
+#include "app/tour/orderingtour.h"
 #include "basket/basketlogic.h"
 #include "basket/basketpage.h"
-#include "basket/installorderingpath.h"
 #include "basket/onaysip.h"
 #include "basket/orderingpath.h"
-#include "basket/orderingtour.h"
-#include "basket/radiogroup.h"
 #include "catalogue/asyncresim.h"
 #include "catalogue/dialogfigures.h"
-#include "catalogue/numberbox.h"
-#include "catalogue/picturebox.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/searchtext.h"
 #include "catalogue/stocklistpage.h"
 #include "catalogue/stokayarinti.h"
+#include "controls/badgetabstyle.h"
+#include "controls/numberbox.h"
+#include "controls/pagecontrol.h"
+#include "controls/picturebox.h"
+#include "controls/radiogroup.h"
 #include "grid/datagrid.h"
 #include "grid/gridmodel.h"
 #include "history/seccari.h"
 #include "remote/application.h"
 #include "remote/proxim.h"
 #include "signin/girisform.h"
-#include "tests/basket/uitestutil.h"
-#include "tests/server/clientsettings.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/clientsettings.h"
+#include "tests/support/uitestutil.h"
 #include "util/money.h"
+#include "util/processexit.h"
 
 
 #include <QCheckBox>
@@ -460,26 +460,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
     }
 
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     InstallProgramStyle();
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
     ::testing::InitGoogleTest(&argc, argv);
 
-    ServerProcess server;
-    try {
-        server.start({QStringLiteral("--demo"), QStringLiteral("--machine"), kMachine});
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    g_server = &server;
-
-    // The deployment settings point at this server; this machine's own
+    // The deployment settings point at the demo server; this machine's own
     // identifier is made the test machine's.
-    const QString conf = WriteClientSettings(home.path(), server, kMachine);
-    if (conf.isEmpty()) return 1;
-    qputenv("TARSEL_CONFIG", conf.toUtf8());
+    ServerProcess server;
+    if (!StartDemoServerForClient(server, home.path(), kMachine)) return 1;
+    g_server = &server;
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ordertest"));
     db.setDatabaseName(server.databasePath());

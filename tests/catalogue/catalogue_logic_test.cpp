@@ -1,5 +1,4 @@
-// The catalogue's rules without windows: the search text, when a search may
-// start, the filter list texts, the stock dialog's arithmetic and what it
+// The catalogue's rules without windows: when a search may start, the filter list texts, the stock dialog's arithmetic and what it
 // shows for each source row, and the price information cell's lines.
 
 #include "catalogue/dialogcontent.h"
@@ -13,26 +12,6 @@
 #include <cmath>
 
 using namespace tarsel;
-
-TEST(NormalizeSearchText, Table)
-{
-    const struct {
-        const char *in;
-        const char *out;
-    } cases[] = {
-        {"  fren balatası ", "FREN BALATASI"},
-        {"çağrı", "CAGRI"},
-        {"İŞÖÇĞÜ ışöçğü", "ISOCGU ISOCGU"},
-        {"\t\r\nabc xyz\x01", "ABC XYZ"},
-        {"1234-ab/c", "1234-AB/C"},
-        // Only ASCII letters become capitals; other letters are kept.
-        {"äéñ", "äéñ"},
-        {"   ", ""},
-        {"", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(NormalizeSearchText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
 
 TEST(SearchCriteriaValid, Table)
 {
@@ -225,12 +204,6 @@ TEST(PriceCell, Lines)
               QStringList({QStringLiteral("Liste Fiyatı: 1.250,00"), QStringLiteral("Kampanyalı Fiyat: 1.100,00"),
                            QStringLiteral("NetFiyat: 1.000,00"), QStringLiteral("KDV li Fiyat: 1.200,00")}));
     EXPECT_EQ(PriceCellLines(1250, -5, 1000, 1200, tr).size(), 3) << "a negative campaign price is not shown";
-}
-
-TEST(WindowWidth, WideFrom1153)
-{
-    EXPECT_FALSE(IsWideWindow(1152));
-    EXPECT_TRUE(IsWideWindow(1153));
 }
 
 TEST(StockColumns, WeightsAndVisibility)

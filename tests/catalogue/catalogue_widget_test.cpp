@@ -4,7 +4,6 @@
 // keys and figures, and the two picture sources.
 
 #include "catalogue/asyncresim.h"
-#include "catalogue/numberbox.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/searchtext.h"
 #include "catalogue/serverpicture.h"
@@ -12,12 +11,13 @@
 #include "catalogue/stocklistpage.h"
 #include "catalogue/stocksearch.h"
 #include "catalogue/stokayarinti.h"
+#include "controls/numberbox.h"
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 #include "remote/remotecall.h"
-#include "tests/basket/standinserver.h"
-#include "tests/basket/uitestutil.h"
+#include "tests/support/standinserver.h"
+#include "tests/support/uitestutil.h"
 #include "util/gifresim.h"
 
 #include <QBuffer>
@@ -569,7 +569,7 @@ TEST(StockDialog, F4StripsTheTaxInEveryBoxForEveryUser)
         Tstokayarinti d(nullptr, 0);
         FillDialog(d, {120, {0, 0, 0, 0}, 20}, editable);
         d.show();
-        TNumberBox *boxes[] = {d.birimfiyat, d.geneltutar};
+        NumberBox *boxes[] = {d.birimfiyat, d.geneltutar};
         QTest::keyClick(boxes[editable ? 0 : 1], Qt::Key_F4);
         EXPECT_DOUBLE_EQ(d.birimfiyat->value(), 100) << editable;
         EXPECT_DOUBLE_EQ(d.geneltutar->value(), 120) << editable;
@@ -753,20 +753,20 @@ TEST_F(StandIn, ServerPictureShownOnlyWhenComplete)
     });
     MessageWatcher messages;
     {
-        TPictureBox box;
+        PictureBox box;
         LoadServerPicture(bagc, 1204, &box);
         EXPECT_TRUE(box.hasPicture());
         EXPECT_FALSE(bagc.Connected()) << "the main connection is closed again";
     }
     {
         announce = jpeg.size() + 1000;
-        TPictureBox box;
+        PictureBox box;
         LoadServerPicture(bagc, 1204, &box);
         EXPECT_FALSE(box.hasPicture());
     }
     {
         announce = 0;
-        TPictureBox box;
+        PictureBox box;
         LoadServerPicture(bagc, 1204, &box);
         EXPECT_FALSE(box.hasPicture());
     }
@@ -774,7 +774,7 @@ TEST_F(StandIn, ServerPictureShownOnlyWhenComplete)
     {
         send = QByteArray("not a picture at all");
         announce = send.size();
-        TPictureBox box;
+        PictureBox box;
         LoadServerPicture(bagc, 1204, &box);
         ASSERT_TRUE(WaitFor([&] { return !messages.texts.isEmpty(); }));
         EXPECT_TRUE(messages.texts[0].startsWith("PictureDecodeError: ")) << messages.texts[0].toStdString();

@@ -3,7 +3,7 @@
 #include "grid/gridmodel.h"
 
 #include "gridtestutil.h"
-#include "tests/util/xlsxreader.h"
+#include "tests/support/xlsxreader.h"
 #include "util/money.h"
 
 #include <QFileInfo>

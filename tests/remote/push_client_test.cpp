@@ -3,8 +3,8 @@
 // reconnecting after a server restart, and stop().
 
 #include "remote/pushchannel.h"
-#include "tests/server/push_notify.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/push_notify.h"
+#include "tests/support/serverprocess.h"
 
 #include <gtest/gtest.h>
 

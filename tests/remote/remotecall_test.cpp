@@ -3,7 +3,7 @@
 
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "tests/server/serverprocess.h"
+#include "tests/support/serverprocess.h"
 #include "util/messagebox.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-// The parts of the catalogue group that need no server: the normal form of
-// search texts, the stored search words, key ranges, the search query and
+// The parts of the catalogue group that need no server: the stored search
+// words, key ranges, the search query and
 // the price arithmetic of basket lines.
 
 #include "server/methods/pricing.h"
@@ -15,25 +15,6 @@
 using namespace tarsel::server;
 
 namespace {
-
-TEST(CatalogueSearchText, NormalFormFollowsTheClient)
-{
-    const struct {
-        const char *in, *out;
-    } cases[] = {
-        {"  fren balatası ", "FREN BALATASI"},
-        {"çağrı", "CAGRI"},
-        {"İıŞşÖöÇçĞğÜü", "IISSOOCCGGUU"},
-        {"\t\n abc \x01", "ABC"},
-        {"a  b", "A  B"},           // inner blanks stay
-        {"Kâğıt", "KâGIT"},         // other letters are left as they are
-        {"ÄÉ", "ÄÉ"},
-        {"", ""},
-        {"   ", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(NormalizeSearchText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
 
 TEST(CatalogueSearchText, WordsSplitAtEverythingButLettersAndDigits)
 {

@@ -2,7 +2,7 @@
 
 #include "util/excelexport.h"
 
-#include "tests/util/xlsxreader.h"
+#include "tests/support/xlsxreader.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
