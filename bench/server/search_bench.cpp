@@ -95,13 +95,13 @@ std::vector<Query> QueryMix(server::Db &db)
     while (q.next() && i < 120) {
         const QString code = q.value(0).toString();
         const QString oem = q.value(1).toString();
-        mix.push_back({"kod", server::NormalizeSearchText(i % 3 == 2 ? code.toLower() : code)});
+        mix.push_back({"kod", NormalizeSearchText(i % 3 == 2 ? code.toLower() : code)});
         if (!oem.isEmpty()) {
             QString compact = oem;
             compact.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
-            mix.push_back({"oem", server::NormalizeSearchText(i % 2 ? oem : compact)});
+            mix.push_back({"oem", NormalizeSearchText(i % 2 ? oem : compact)});
         }
-        if (i % 4 == 0) mix.push_back({"üretici kodu", server::NormalizeSearchText(q.value(2).toString())});
+        if (i % 4 == 0) mix.push_back({"üretici kodu", NormalizeSearchText(q.value(2).toString())});
         ++i;
     }
     const char *oneWord[] = {"balata", "disk", "filtre", "amortisör", "rulman", "buji", "kayış", "radyatör", "sensör",
@@ -112,8 +112,8 @@ std::vector<Query> QueryMix(server::Db &db)
                               "hava filtresi", "fren diski", "debriyaj seti", "sis farı", "balata sprinter",
                               "rotil megane", "radyatör duster", "kayış transit", "ampul h7", "akü 60ah"};
     for (int round = 0; round < 4; ++round) {
-        for (const char *w : oneWord) mix.push_back({"tek kelime", server::NormalizeSearchText(QString::fromUtf8(w))});
-        for (const char *w : twoWords) mix.push_back({"iki kelime", server::NormalizeSearchText(QString::fromUtf8(w))});
+        for (const char *w : oneWord) mix.push_back({"tek kelime", NormalizeSearchText(QString::fromUtf8(w))});
+        for (const char *w : twoWords) mix.push_back({"iki kelime", NormalizeSearchText(QString::fromUtf8(w))});
     }
     // Interleave the kinds.
     std::vector<Query> out;
