@@ -1,5 +1,6 @@
 #include "remote/dsconnection.h"
 
+#include "wire/json.h"
 #include "wire/methodtable.h"
 
 #include <curl/curl.h>
@@ -75,6 +76,7 @@ void DSConnection::CopyDescriptionFrom(const DSConnection &o)
     LoginPrompt = o.LoginPrompt;
     ConnectTimeoutMs = o.ConnectTimeoutMs;
     StallTimeoutSec = o.StallTimeoutSec;
+    SessionToken = o.SessionToken;
 }
 
 QString DSConnection::BaseUrl() const
@@ -124,6 +126,48 @@ HttpResult DSConnection::Post(const QString &methodName, std::string &&body)
     return perform(url, &payload, 0);
 }
 
+SignInAnswer DSConnection::SignIn(const QString &machine, const QString &user, const QString &password)
+{
+    if (!handle_) throw ConnectionError("Bağlantı açık değil");
+    wire::JsonWriter w;
+    w.beginObject();
+    w.key("machine");
+    w.string(machine);
+    w.key("user");
+    w.string(user);
+    w.key("password");
+    w.string(password);
+    w.endObject();
+    std::string body = w.take();
+    const HttpResult r = perform((BaseUrl() + QStringLiteral("session")).toStdString(), &body, 0);
+
+    SignInAnswer answer;
+    std::string reason, error, token;
+    try {
+        simdjson::dom::parser parser;
+        const wire::Element doc =
+            wire::ParseDocument(parser, std::string_view(r.body.constData(), std::size_t(r.body.size())));
+        std::string_view sv;
+        if (!doc["reason"].get_string().get(sv)) reason = std::string(sv);
+        if (!doc["error"].get_string().get(sv)) error = std::string(sv);
+        if (!doc["token"].get_string().get(sv)) token = std::string(sv);
+    } catch (const wire::ProtocolError &) {
+    }
+    if (r.status == 200 && !token.empty()) {
+        answer.verdict = SignInAnswer::Verdict::Accepted;
+        answer.token = QByteArray::fromStdString(token);
+    } else if (r.status == 401 && reason == "credentials") {
+        answer.verdict = SignInAnswer::Verdict::Refused;
+    } else if (r.status == 403 && reason == "inactive") {
+        answer.verdict = SignInAnswer::Verdict::Inactive;
+    } else {
+        throw RemoteError(error.empty() ? "Sunucu girişe beklenmeyen bir cevap verdi (HTTP " + std::to_string(r.status) + ")"
+                                        : error,
+                          int(r.status));
+    }
+    return answer;
+}
+
 HttpResult DSConnection::perform(const std::string &url, std::string *postBody, long timeoutMs)
 {
     CURL *h = static_cast<CURL *>(handle_);
@@ -155,6 +199,8 @@ HttpResult DSConnection::perform(const std::string &url, std::string *postBody, 
     } else {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
+    if (!SessionToken.isEmpty())
+        headers = curl_slist_append(headers, ("Authorization: Bearer " + SessionToken.toStdString()).c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
     const CURLcode rc = curl_easy_perform(h);

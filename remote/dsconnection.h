@@ -36,6 +36,17 @@ struct HttpResult {
     QByteArray body;
 };
 
+// What the server says to a sign-in (see SignIn).
+struct SignInAnswer {
+    enum class Verdict {
+        Accepted,  // the credentials are right: token holds the new session
+        Inactive,  // the credentials are right, but the user may not sign in
+        Refused,   // wrong user name or password, or an unknown machine
+    };
+    Verdict verdict = Verdict::Refused;
+    QByteArray token;
+};
+
 class DSConnection {
 public:
     DSConnection();
@@ -53,6 +64,10 @@ public:
     bool LoginPrompt = false;
     int ConnectTimeoutMs = 2000;  // per open attempt
     int StallTimeoutSec = 120;    // a call is abandoned when no byte moves for this long
+    // The signed-in user's session: once set, every request carries it
+    // ("Authorization: Bearer <token>"). It is part of the description, so the
+    // private copy made for each call carries it too.
+    QByteArray SessionToken;
 
     // A new, closed connection with the same description.
     std::unique_ptr<DSConnection> CloneDescription() const;
@@ -66,6 +81,12 @@ public:
 
     // One request on the open connection. Throws ConnectionError.
     HttpResult Post(const QString &methodName, std::string &&body);
+
+    // Signs in on the open connection with this machine's identifier and the
+    // user name and password as typed. Throws ConnectionError when the server
+    // cannot be reached and RemoteError (the server's text) for any other
+    // answer. Does not set SessionToken.
+    SignInAnswer SignIn(const QString &machine, const QString &user, const QString &password);
 
     QString BaseUrl() const;
 

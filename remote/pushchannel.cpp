@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QJsonDocument>
+#include <QNetworkRequest>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QThread>
@@ -30,6 +31,7 @@ public:
     struct Settings {
         QUrl url;
         QString channel, managerId, callbackId, clientId;
+        QByteArray sessionToken;  // sent with the upgrade request when set
         int firstDelayMs = 500, maxDelayMs = 30000;
         int pingIntervalMs = 30000, pongTimeoutMs = 15000;
         int generation = 0;
@@ -124,7 +126,9 @@ private:
             return;
         setState(PushChannelClient::State::Connecting);
         attemptDeadline_->start(kConnectTimeoutMs);
-        ws_->open(s_.url);
+        QNetworkRequest request(s_.url);
+        if (!s_.sessionToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + s_.sessionToken);
+        ws_->open(request);
     }
 
     void onConnected()
@@ -261,6 +265,7 @@ void PushChannelClient::start(const QString &host, quint16 port)
     s.managerId = managerId_;
     s.callbackId = callbackId();
     s.clientId = clientId_;
+    s.sessionToken = sessionToken_;
     s.firstDelayMs = firstDelayMs_;
     s.maxDelayMs = maxDelayMs_;
     s.pingIntervalMs = pingIntervalMs_;

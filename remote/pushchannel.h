@@ -25,6 +25,7 @@
 // keeps it, so the server replaces its stale connection instead of counting
 // it twice.
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -50,6 +51,8 @@ public:
     void setManagerId(const QString &managerId);  // default "KelvasOtoId"
     void setCallbackId(const QString &callbackId);  // default: the channel name
     void setClientId(const QString &clientId);    // default: a new UUID
+    // The signed-in session, sent with the connection's upgrade request.
+    void setSessionToken(const QByteArray &token) { sessionToken_ = token; }
     // First and largest delay before a reconnect, in milliseconds.
     void setReconnectDelays(int firstMs, int maxMs);
     // A ping every intervalMs while registered; no pong within timeoutMs
@@ -98,6 +101,7 @@ private:
     QString managerId_;
     QString callbackId_;
     QString clientId_;
+    QByteArray sessionToken_;
     int firstDelayMs_ = 500;
     int maxDelayMs_ = 30000;
     int pingIntervalMs_ = 30000;
