@@ -207,29 +207,34 @@ bool RawConnection::send(std::string_view bytes)
     return true;
 }
 
-bool RawConnection::fill(std::chrono::steady_clock::time_point deadline)
+RawConnection::Received RawConnection::receive(std::chrono::steady_clock::time_point deadline)
 {
-    if (fd_ < 0)
-        return false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return false;
+            return Received::TimedOut;
         pollfd p{fd_, POLLIN, 0};
         const int pr = ::poll(&p, 1, static_cast<int>(left.count()));
         if (pr < 0 && errno == EINTR)
             continue;
-        if (pr <= 0)
-            return false;
+        if (pr == 0)
+            return Received::TimedOut;
+        if (pr < 0)
+            return Received::Closed;
         char buf[65536];
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return Received::Closed;
         buffer_.append(buf, static_cast<std::size_t>(n));
-        return true;
+        return Received::Data;
     }
+}
+
+bool RawConnection::fill(std::chrono::steady_clock::time_point deadline)
+{
+    return fd_ >= 0 && receive(deadline) == Received::Data;
 }
 
 std::optional<RawResponse> RawConnection::readResponse(std::chrono::milliseconds timeout)
@@ -262,21 +267,11 @@ bool RawConnection::waitClosed(std::chrono::milliseconds timeout)
         return true;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd_, POLLIN, 0};
-        const int pr = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (pr < 0 && errno == EINTR)
-            continue;
-        if (pr == 0)
-            return false;
-        char buf[65536];
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
+        switch (receive(deadline)) {
+        case Received::Closed: return true;
+        case Received::TimedOut: return false;
+        case Received::Data: buffer_.clear(); break;  // whatever still comes is dropped
+        }
     }
 }
 

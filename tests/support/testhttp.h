@@ -74,6 +74,9 @@ public:
     void close();
 
 private:
+    enum class Received { Data, Closed, TimedOut };
+    // Waits for bytes until the deadline and appends what arrives to buffer_.
+    Received receive(std::chrono::steady_clock::time_point deadline);
     // Reads more bytes into buffer_; false on EOF, error or time-out.
     bool fill(std::chrono::steady_clock::time_point deadline);
 
