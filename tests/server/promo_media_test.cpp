@@ -3,6 +3,7 @@
 // TARSEL_TEST_PG is set).
 
 #include "tests/server/promo_support.h"
+#include "tests/support/bytes.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -345,14 +346,7 @@ TEST_P(PromoMedia, ALargeDocumentArrivesIntactUnderASafeName)
 {
     // 2 MB and a few bytes of every value, under a name that tries to leave
     // the desktop folder.
-    QByteArray content(2 * 1024 * 1024 + 3, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char &c : content) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x & 0xFF);
-    }
+    const QByteArray content = tarsel::test::IncompressibleBytes(2 * 1024 * 1024 + 3);
     auto db = OpenDatabase(*srv_);
     QSqlQuery q = db->exec("INSERT INTO documents (sira, aciklama, dosya_adi, icerik, boyut) "
                            "VALUES (999, 'Büyük arşiv', '../gizli\\Fiyat:Listesi?.bin', ?, ?) RETURNING sirano",
