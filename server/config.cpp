@@ -265,6 +265,23 @@ DbPoolOptions ServerConfig::dbPoolOptions() const
     return o;
 }
 
+PushOptions ServerConfig::pushOptions() const
+{
+    PushOptions o;
+    o.replyTimeout = std::chrono::seconds(pushReplyTimeoutSec);
+    return o;
+}
+
+NotifyTarget ServerConfig::notifyTarget() const
+{
+    NotifyTarget t;
+    t.listenAddress = listenAddress;
+    t.port = port;
+    t.replyTimeout = std::chrono::seconds(pushReplyTimeoutSec);
+    t.message = notifyMessage;
+    return t;
+}
+
 ConfigResult ParseServerConfig(const QStringList &arguments)
 {
     ConfigResult result;

@@ -27,6 +27,7 @@
 
 #include "server/db/pool.h"
 #include "server/net/httpserver.h"
+#include "server/net/push.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,8 @@ struct ServerConfig {
     // The web side: the same limits and time-outs on webPort.
     HttpServerOptions webHttpOptions() const;
     DbPoolOptions dbPoolOptions() const;
+    PushOptions pushOptions() const;
+    NotifyTarget notifyTarget() const;  // what `notify` sends where
 };
 
 struct ConfigResult {

@@ -16,7 +16,7 @@
 #include "server/demo/seed.h"
 #include "server/net/handlers.h"
 #include "server/net/httpserver.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/db/migrations.h"
 #include "server/net/push.h"
 #include "server/net/rpc.h"
@@ -91,10 +91,10 @@ int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::i
             LogInfo("Tanıtım verileri yüklendi; bu bilgisayar (" + machine.toStdString() + ") kayıtlı");
     }
 
-    PushHub push(PushOptions::FromConfig(config));  // outlives both servers
+    PushHub push(config.pushOptions());  // outlives both servers
     HttpServer server(config.httpOptions());
     InstallHealthCheck(server, pool);
-    InstallRpc(server, pool, config);
+    InstallRpc(server, pool);
     push.install(server);
     HttpServer web(config.webHttpOptions());
     InstallWebsite(web, pool);
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
         LogInfo("Yapılandırma dosyası: " + config.configFile.toStdString());
 
     if (config.command == ServerCommand::Notify)
-        return RunNotifyCommand(config);
+        return RunNotifyCommand(config.notifyTarget());
     try {
         if (!QDir().mkpath(config.dataDir)) {
             LogError("Veri klasörü oluşturulamadı: " + config.dataDir.toStdString());

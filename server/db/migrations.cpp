@@ -1,6 +1,6 @@
 #include "server/db/migrations.h"
 
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/db/schema.h"
 
 #include <QDateTime>

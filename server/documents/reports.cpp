@@ -3,7 +3,8 @@
 #include "remote/baglantiu.h"
 #include "server/db/columns.h"
 #include "server/db/pool.h"
-#include "server/methods/support.h"
+#include "server/auth/caller.h"
+#include "server/base/values.h"
 #include "server/documents/pdfwriter.h"
 #include "server/documents/sellerprofile.h"
 

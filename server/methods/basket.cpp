@@ -6,7 +6,7 @@
 #include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/documents/reports.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "util/money.h"
 
 #include <QDate>

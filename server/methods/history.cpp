@@ -4,7 +4,7 @@
 #include "server/db/pool.h"
 #include "server/methods/pricing.h"
 #include "server/methods/support.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "util/money.h"
 
 #include <QLocale>

@@ -7,7 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "server/log.h"
+#include "server/base/log.h"
 
 #include <atomic>
 #include <condition_variable>

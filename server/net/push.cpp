@@ -8,8 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "server/config.h"
-#include "server/log.h"
+#include "server/base/log.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -627,13 +626,6 @@ private:
 
 // --------------------------------------------------------------------------
 
-PushOptions PushOptions::FromConfig(const ServerConfig &config)
-{
-    PushOptions o;
-    o.replyTimeout = std::chrono::seconds(config.pushReplyTimeoutSec);
-    return o;
-}
-
 PushHub::PushHub(PushOptions options) : impl_(std::make_shared<Impl>(options)) {}
 
 PushHub::~PushHub()
@@ -835,7 +827,7 @@ bool AdminRequestAllowed(const Request &request)
     return true;
 }
 
-int RunNotifyCommand(const ServerConfig &config)
+int RunNotifyCommand(const NotifyTarget &config)
 {
     if (config.port == 0) {
         std::fprintf(stderr, "tarsel-server: notify için sunucunun portu verilmeli (--port N)\n");
@@ -857,7 +849,7 @@ int RunNotifyCommand(const ServerConfig &config)
     req.set(http::field::host, where);
     req.set(http::field::user_agent, "tarsel-server notify");
     req.set(http::field::content_type, "application/json; charset=utf-8");
-    req.body() = Compact(QJsonObject{{QStringLiteral("value"), config.notifyMessage}});
+    req.body() = Compact(QJsonObject{{QStringLiteral("value"), config.message}});
     req.prepare_payload();
 
     net::io_context ioc;
@@ -867,7 +859,7 @@ int RunNotifyCommand(const ServerConfig &config)
     beast::error_code result;
     std::string step = "bağlanılamadı";
     // The server answers when every client has replied or been dropped.
-    const auto answerWithin = std::chrono::seconds(config.pushReplyTimeoutSec) + std::chrono::seconds(60);
+    const auto answerWithin = config.replyTimeout + std::chrono::seconds(60);
     stream.expires_after(std::chrono::seconds(10));
     stream.async_connect(endpoint, [&](beast::error_code cec) {
         if (cec) {

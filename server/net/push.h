@@ -46,7 +46,6 @@
 
 namespace tarsel::server {
 
-struct ServerConfig;
 
 inline constexpr std::string_view kPushChannel = "KelvasOto";
 inline constexpr std::string_view kPushManagerId = "KelvasOtoId";
@@ -63,8 +62,6 @@ struct PushOptions {
     std::size_t maxMessage = 64 * 1024;       // largest message a client may send
     std::size_t maxClients = 20000;           // registered clients at once
     std::size_t maxQueuedBytes = 4 * 1024 * 1024;  // unsent bytes per client before it is dropped
-
-    static PushOptions FromConfig(const ServerConfig &config);
 };
 
 // Outcome of one notification round.
@@ -124,10 +121,18 @@ bool IsLoopbackPeer(std::string_view peer);
 // header; a proxy on the same machine would make every caller loopback).
 bool AdminRequestAllowed(const Request &request);
 
+// Where `tarsel-server notify` sends its message, and what.
+struct NotifyTarget {
+    QString listenAddress;  // the server's listen address; its family's loopback is used
+    quint16 port = 0;
+    std::chrono::seconds replyTimeout{10};  // the server's push reply time-out
+    QString message;
+};
+
 // `tarsel-server notify`: POSTs the message to /admin/notify of the server
-// running on this machine (config.port; the loopback address of the listen
-// address's family) and prints the outcome. Returns the exit code: 0 done,
-// 1 server unreachable or refused, 2 bad settings.
-int RunNotifyCommand(const ServerConfig &config);
+// running on this machine (the target's port on the loopback address of the
+// listen address's family) and prints the outcome. Returns the exit code:
+// 0 done, 1 server unreachable or refused, 2 bad settings.
+int RunNotifyCommand(const NotifyTarget &target);
 
 } // namespace tarsel::server

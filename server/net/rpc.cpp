@@ -48,7 +48,7 @@ Response AnswerCall(const MethodGroups &groups, int methodId, const std::string 
     }
 }
 
-void InstallRpc(HttpServer &server, DbPool &pool, const ServerConfig &)
+void InstallRpc(HttpServer &server, DbPool &pool)
 {
     server.setRpcHandler(MakePoolHandler(pool, [](Db &db, Request &request) {
         if (request.rpcMethod.empty()) {

@@ -2,7 +2,6 @@
 // The remote method calls of tarsel-server: decoding, dispatch on a database
 // worker, and the answer.
 
-#include "server/config.h"
 #include "server/db/pool.h"
 #include "server/net/httpserver.h"
 
@@ -14,7 +13,7 @@ struct MethodGroups;
 
 // Installs the handler of GET /datasnap/handshake and
 // POST /datasnap/TServerMethods1.<Method>.
-void InstallRpc(HttpServer &server, DbPool &pool, const ServerConfig &config);
+void InstallRpc(HttpServer &server, DbPool &pool);
 
 // One call on any set of method groups: decodes the body, runs the method on
 // its section's group and encodes its answer, or an error answer with a clear text

@@ -3,7 +3,7 @@
 // large answers, the WebSocket hand-over and shutdown with work in flight.
 
 #include "server/net/httpserver.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>

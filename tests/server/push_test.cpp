@@ -103,7 +103,7 @@ TEST(PushConfig, NotifyCommandAndReplyTimeoutFromFileAndCommandLine)
     EXPECT_EQ(fromFile.config.port, 9345);
     EXPECT_EQ(fromFile.config.pushReplyTimeoutSec, 7);
     EXPECT_EQ(fromFile.config.notifyMessage, "yenile");
-    EXPECT_EQ(s::PushOptions::FromConfig(fromFile.config).replyTimeout, std::chrono::seconds(7));
+    EXPECT_EQ(fromFile.config.pushOptions().replyTimeout, std::chrono::seconds(7));
 
     const s::ConfigResult cli = s::ParseServerConfig(
         {"tarsel-server", "notify", "--config", conf, "--message", "Kampanya başladı", "--push-timeout", "3",
