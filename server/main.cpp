@@ -92,9 +92,10 @@ int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::i
     }
 
     PushHub push(config.pushOptions());  // outlives both servers
+    RpcService rpc(pool);                // likewise
     HttpServer server(config.httpOptions());
     InstallHealthCheck(server, pool);
-    InstallRpc(server, pool);
+    rpc.install(server);
     push.install(server);
     HttpServer web(config.webHttpOptions());
     InstallWebsite(web, pool);

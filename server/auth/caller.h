@@ -1,21 +1,20 @@
 #pragma once
-// The caller behind a call: the user as the database knows it, and the
-// checks of the accounts a caller works on.
+// The caller behind a call: the signed-in user as the database knows it,
+// and the checks of the accounts a caller works on.
 
 #include "server/base/values.h"
 
+#include <QByteArray>
 #include <QString>
 
-namespace tarsel {
-class TSonucBilgisi;
-}
+#include <optional>
 
 namespace tarsel::server {
 
 class Db;
 
-// The user behind a call, as the database knows it (the session record's own
-// user type and account are not trusted).
+// The user behind a call, as the database knows it. It comes from the
+// call's session, never from a parameter.
 struct Caller {
     qint64 sirano = 0;
     QString name;
@@ -26,14 +25,18 @@ struct Caller {
     bool isStaff() const { return type == 1 || type == 2; }
 };
 
-// The user of a session record. Throws MethodError when the record is
-// missing, names no user, or the user may not sign in.
-Caller ResolveCaller(Db &db, const TSonucBilgisi *record);
+// A user row as sessions need it.
+struct UserRecord {
+    Caller caller;
+    bool active = false;
+    QByteArray passwordHash;
+};
 
-// The user with this number acting on account carino (basket and order).
-// Throws MethodError when there is no such user, when it is not active, or
-// when a customer user acts on another account.
-Caller RequireUser(Db &db, qint64 sirano, int carino);
+// User `sirano`; nullopt when there is none.
+std::optional<UserRecord> LoadUser(Db &db, qint64 sirano);
+// The user registered for a machine; nullopt for an unknown machine or one
+// without a user.
+std::optional<UserRecord> LoadUserOfMachine(Db &db, const QString &machineId);
 
 // The account a caller works for: staff any existing account, a customer
 // user only their own. Throws MethodError otherwise.

@@ -236,7 +236,8 @@ qint32 BasketMethods::SepetEkle2(const TSonucBilgisi *, qint32 carino, qint32 st
 {
     CheckQuantity(miktar);
     RequireAccount(carino);
-    const Caller user = RequireUser(db_, verenid, carino);
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     const std::optional<PricedItem> item = PriceForAccount(db_, stokno, carino);
     if (!item) throw MethodError("Stok bulunamadı (" + std::to_string(stokno) + ")");
     double price = item->price.price;
@@ -289,7 +290,8 @@ qint32 BasketMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint3
 {
     CheckQuantity(miktar);
     RequireAccount(carino);
-    const Caller user = RequireUser(db_, verenid, carino);
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     std::optional<Rates> staffRates;
     if (user.isStaff()) {
         CheckPrice(fiyat);
@@ -328,9 +330,9 @@ qint32 BasketMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint3
 // client's description of the line goes to the log.
 qint32 BasketMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirno, const QString &aciklamam)
 {
-    if (!bilgi) throw MethodError("Oturum bilgisi gönderilmedi");
-    const int carino = bilgi->CARINO();
-    const Caller user = RequireUser(db_, bilgi->Sirano(), carino);
+    const int carino = RequireRecord(bilgi).CARINO();
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     int removed = 0;
     db_.transaction([&] {
         LockBasket(carino);
@@ -346,9 +348,9 @@ qint32 BasketMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirno, 
 
 qint32 BasketMethods::SepetHepsiniSil(const TSonucBilgisi *bilgi)
 {
-    if (!bilgi) throw MethodError("Oturum bilgisi gönderilmedi");
-    const int carino = bilgi->CARINO();
-    const Caller user = RequireUser(db_, bilgi->Sirano(), carino);
+    const int carino = RequireRecord(bilgi).CARINO();
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     int removed = 0;
     db_.transaction([&] {
         LockBasket(carino);
@@ -413,7 +415,8 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
                                      const QString &_aciklama, qint32 _verenid, qint32 _kargoyeni)
 {
     RequireAccount(_carino);
-    const Caller user = RequireUser(db_, _verenid, _carino);
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, _carino);
     if (_aciklama.size() > kMaxOrderNote)
         throw MethodError("Sipariş açıklaması en fazla " + std::to_string(kMaxOrderNote) + " karakter olabilir");
     const QVariant delivery = db_.scalar(QStringLiteral("SELECT adi FROM delivery_types WHERE sirano = ?"), {_teslim});

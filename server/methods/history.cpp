@@ -221,10 +221,10 @@ struct EditLine {
     Rates rates{};
 };
 
-EditLine LoadLineForEdit(Db &db, const TSonucBilgisi *k, qint32 stokno, qint32 sepetsirano, qint32 siparissirano)
+EditLine LoadLineForEdit(Db &db, const Caller &caller, const TSonucBilgisi *k, qint32 stokno, qint32 sepetsirano,
+                         qint32 siparissirano)
 {
-    const Caller caller = ResolveCaller(db, k);
-    const int account = k->CARINO();
+    const int account = RequireRecord(k).CARINO();
     CheckAccountAccess(db, caller, account);
     if (siparissirano <= 0) throw MethodError("Sipariş satırı seçilmedi");
 
@@ -431,7 +431,7 @@ qint32 HistoryMethods::BakiyeDuzenle(const TSonucBilgisi *k, qint32 stokno, qint
     qint32 result = 0;
     EditLine line;
     db_.transaction([&] {
-        line = LoadLineForEdit(db_, k, stokno, sepetsirano, siparissirano);
+        line = LoadLineForEdit(db_, call_.caller(), k, stokno, sepetsirano, siparissirano);
         if (line.outstanding <= 0) return;
         db_.exec(QStringLiteral("UPDATE order_lines SET kalan = 0 WHERE sirano = ?"), {line.sirano});
         result = 1;
@@ -455,7 +455,7 @@ qint32 HistoryMethods::BakiyeDegistir(const TSonucBilgisi *k, qint32 stokno, qin
     double before = 0;
     EditLine line;
     db_.transaction([&] {
-        line = LoadLineForEdit(db_, k, stokno, sepetsirano, siparissirano);
+        line = LoadLineForEdit(db_, call_.caller(), k, stokno, sepetsirano, siparissirano);
         before = line.outstanding;
         const double needed = line.delivered + Bakiye;
         if (needed > line.ordered + 1e-9) {
@@ -487,12 +487,13 @@ qint32 HistoryMethods::BakiyeFiyatDegistir(const TSonucBilgisi *k, qint32 stokno
     if (!std::isfinite(fiyat) || fiyat < 0) throw MethodError("Fiyat sıfırdan küçük olamaz");
     if (fiyat > 1e9) throw MethodError("Fiyat çok büyük");
     if (!std::isfinite(ind) || ind < 0 || ind > 100) throw MethodError("İndirim oranı 0 ile 100 arasında olmalıdır");
-    const Caller caller = ResolveCaller(db_, k);
+    RequireRecord(k);
+    const Caller &caller = call_.caller();
     if (caller.type != 2) throw MethodError("Fiyat değiştirme yetkiniz yok");
     double before = 0;
     EditLine line;
     db_.transaction([&] {
-        line = LoadLineForEdit(db_, k, stokno, sepetsirano, siparissirano);
+        line = LoadLineForEdit(db_, call_.caller(), k, stokno, sepetsirano, siparissirano);
         before = line.price;
         if (line.firstPrice <= 0) line.firstPrice = line.price;
         line.price = RoundTo2Decimals(fiyat);
@@ -537,7 +538,8 @@ DataTable HistoryMethods::TumSiparislerVer(qint32 carino, qint32 stokno)
 // the one the order counts for (orders.satici_no). Sales staff only.
 DataTable HistoryMethods::RaporAlinanSiparisler(const TSonucBilgisi *bilgi, double tarih1, double tarih2)
 {
-    const Caller caller = ResolveCaller(db_, bilgi);
+    RequireRecord(bilgi);
+    const Caller &caller = call_.caller();
     if (!caller.isStaff()) throw MethodError("Raporlar yalnız satış personeline açıktır");
     const DayRange range = CalendarDays(tarih1, tarih2);
     DataTable t;
@@ -589,7 +591,8 @@ DataTable HistoryMethods::RaporAlinanSiparisler(const TSonucBilgisi *bilgi, doub
 // tax), best-selling (largest quantity) first. Sales staff only.
 DataTable HistoryMethods::RaporEnCokSatilanStoklar(const TSonucBilgisi *bilgi, double tarih1, double tarih2)
 {
-    const Caller caller = ResolveCaller(db_, bilgi);
+    RequireRecord(bilgi);
+    const Caller &caller = call_.caller();
     if (!caller.isStaff()) throw MethodError("Raporlar yalnız satış personeline açıktır");
     const DayRange range = CalendarDays(tarih1, tarih2);
     DataTable t;

@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::string_view kRpcPrefix = "/datasnap/TServerMethods1.";
 constexpr std::string_view kHandshakePath = "/datasnap/handshake";
+constexpr std::string_view kSessionPath = "/datasnap/session";
 constexpr std::string_view kPushPath = "/datasnap/push";
 constexpr std::string_view kHealthPath = "/health";
 // Longest accepted remote method name.
@@ -91,6 +92,14 @@ RouteMatch Classify(http::verb verb, std::string_view path)
         expect(Route::Health, http::verb::get, "GET");
     } else if (path == kHandshakePath) {
         expect(Route::Handshake, http::verb::get, "GET");
+    } else if (path == kSessionPath) {
+        // Sign-in and sign-out: the RPC handler's own path, like the handshake.
+        if (verb == http::verb::post || verb == http::verb::delete_) {
+            m.route = Route::Handshake;
+        } else {
+            m.route = Route::WrongVerb;
+            m.allow = "POST, DELETE";
+        }
     } else if (path == kPushPath) {
         expect(Route::Push, http::verb::get, "GET");
     } else if (path.substr(0, kRpcPrefix.size()) == kRpcPrefix &&

@@ -6,6 +6,7 @@
 //
 //   GET  /health                             -> health handler
 //   GET  /datasnap/handshake                 -> RPC handler (Request::rpcMethod empty)
+//   POST, DELETE /datasnap/session           -> RPC handler (Request::rpcMethod empty)
 //   POST /datasnap/TServerMethods1.<Method>  -> RPC handler (Request::rpcMethod = "<Method>")
 //   GET  /datasnap/push with "Upgrade: websocket" -> WebSocket handler (socket handed over)
 //   anything else                            -> fallback handler when one is set, else

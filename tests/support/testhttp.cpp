@@ -296,4 +296,17 @@ std::optional<std::string> JsonMember(std::string_view json, std::string_view na
     return QJsonDocument(v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument()).toJson(QJsonDocument::Compact).toStdString();
 }
 
+std::string OpenSession(HttpClient &http, const std::string &baseUrl, const std::string &machine,
+                        const std::string &user, const std::string &password)
+{
+    const QJsonObject body{{QStringLiteral("machine"), QString::fromStdString(machine)},
+                           {QStringLiteral("user"), QString::fromStdString(user)},
+                           {QStringLiteral("password"), QString::fromStdString(password)}};
+    const HttpResult r = http.post(baseUrl + "/datasnap/session",
+                                   QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                                   {"Content-Type: application/json"});
+    if (r.status != 200) return {};
+    return JsonMember(r.body, "token").value_or(std::string());
+}
+
 } // namespace tarsel::test

@@ -88,4 +88,11 @@ private:
 // member name (string values unescaped, other values as written), or nullopt.
 std::optional<std::string> JsonMember(std::string_view json, std::string_view name);
 
+// Signs in on the server at baseUrl ("http://127.0.0.1:port") and answers
+// the session's token, empty when the server refuses.
+std::string OpenSession(HttpClient &http, const std::string &baseUrl, const std::string &machine,
+                        const std::string &user, const std::string &password = "1234");
+// The request header that carries a session.
+inline std::string BearerHeader(const std::string &token) { return "Authorization: Bearer " + token; }
+
 } // namespace tarsel::test
