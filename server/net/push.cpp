@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "server/config.h"
@@ -890,30 +891,52 @@ int RunNotifyCommand(const ServerConfig &config)
     req.prepare_payload();
 
     net::io_context ioc;
-    beast::tcp_stream stream(ioc);
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
     beast::error_code result;
     std::string step = "bağlanılamadı";
     // The server answers when every client has replied or been dropped.
     const auto answerWithin = std::chrono::seconds(config.pushReplyTimeoutSec) + std::chrono::seconds(60);
-    stream.expires_after(std::chrono::seconds(10));
-    stream.async_connect(endpoint, [&](beast::error_code cec) {
-        if (cec) {
-            result = cec;
-            return;
-        }
-        step = "istek gönderilemedi";
-        stream.expires_after(answerWithin);
-        http::async_write(stream, req, [&](beast::error_code wec, std::size_t) {
-            if (wec) {
-                result = wec;
+    // The same exchange over a plain or a TLS connection. On TLS the
+    // server's own certificate is not checked: the call never leaves this
+    // machine (loopback), and the certificate's names need not cover it.
+    auto exchange = [&](auto &stream, auto &&afterConnect) {
+        auto &tcp = beast::get_lowest_layer(stream);
+        tcp.expires_after(std::chrono::seconds(10));
+        tcp.async_connect(endpoint, [&, afterConnect](beast::error_code cec) {
+            if (cec) {
+                result = cec;
                 return;
             }
-            step = "yanıt alınamadı";
-            http::async_read(stream, buffer, res, [&](beast::error_code rec, std::size_t) { result = rec; });
+            afterConnect([&](beast::error_code hec) {
+                if (hec) {
+                    result = hec;
+                    return;
+                }
+                step = "istek gönderilemedi";
+                tcp.expires_after(answerWithin);
+                http::async_write(stream, req, [&](beast::error_code wec, std::size_t) {
+                    if (wec) {
+                        result = wec;
+                        return;
+                    }
+                    step = "yanıt alınamadı";
+                    http::async_read(stream, buffer, res, [&](beast::error_code rec, std::size_t) { result = rec; });
+                });
+            });
         });
-    });
+    };
+    net::ssl::context client(net::ssl::context::tls_client);
+    client.set_verify_mode(net::ssl::verify_none);
+    beast::tcp_stream plain(ioc);
+    beast::ssl_stream<beast::tcp_stream> secure(ioc, client);
+    if (config.tls())
+        exchange(secure, [&](auto next) {
+            step = "TLS el sıkışması yapılamadı";
+            secure.async_handshake(net::ssl::stream_base::client, next);
+        });
+    else
+        exchange(plain, [](auto next) { next(beast::error_code{}); });
     ioc.run();
     if (result) {
         std::fprintf(stderr, "tarsel-server: Sunucuya bildirim gönderilemedi (%s, %s): %s\n", where.c_str(),
