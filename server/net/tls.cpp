@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -83,8 +84,23 @@ std::shared_ptr<ssl::context> MakeServerTlsContext(const TlsFiles &files)
         if (added == 0)
             throw std::runtime_error("TLS: sertifika zinciri dosyasında sertifika yok: " + files.chain);
     }
-    if (SSL_CTX_use_PrivateKey_file(native, files.key.c_str(), SSL_FILETYPE_PEM) != 1)
+    BIO *keyBio = BIO_new_file(files.key.c_str(), "r");
+    EVP_PKEY *key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+    if (keyBio)
+        BIO_free(keyBio);
+    if (!key)
         Fail("özel anahtar okunamadı", files.key);
+    X509 *cert = SSL_CTX_get0_certificate(native);
+    const bool belongs = cert && EVP_PKEY_eq(X509_get0_pubkey(cert), key) == 1;
+    ERR_clear_error();
+    if (!belongs) {
+        EVP_PKEY_free(key);
+        throw std::runtime_error("TLS: özel anahtar sertifikaya ait değil (" + files.key + ", " + files.certificate + ")");
+    }
+    const int used = SSL_CTX_use_PrivateKey(native, key);
+    EVP_PKEY_free(key);
+    if (used != 1)
+        Fail("özel anahtar kullanılamadı", files.key);
     if (SSL_CTX_check_private_key(native) != 1)
         throw std::runtime_error("TLS: özel anahtar sertifikaya ait değil (" + files.key + ", " + files.certificate +
                                  "): " + OpenSslError());
