@@ -23,8 +23,6 @@ constexpr qint64 kLastUseWriteEvery = 300;
 
 qint64 NowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
-std::string Key(const char *kind, const QString &value) { return std::string(kind) + value.toStdString(); }
-
 void InitSodium()
 {
     static const bool ready = sodium_init() >= 0;
@@ -61,17 +59,20 @@ bool LooksLikeToken(const QByteArray &token)
     });
 }
 
-SessionStore::SessionStore(SessionPolicy policy) : policy_(policy), attempts_(policy.attempts) {}
+SessionStore::SessionStore(SessionPolicy policy)
+    : policy_(policy), userAttempts_(policy.userAttempts), addressAttempts_(policy.addressAttempts)
+{
+}
 
 std::optional<SignInResult> SessionStore::refusedBeforeCheck(const SignInRequest &request)
 {
-    const auto userWait = attempts_.waitFor(Key("u:", request.user));
-    const auto addressWait = attempts_.waitFor(Key("a:", request.address));
+    const auto userWait = userAttempts_.waitFor(request.user.toStdString());
+    const auto addressWait = addressAttempts_.waitFor(request.address.toStdString());
     if (userWait.count() == 0 && addressWait.count() == 0) return std::nullopt;
     // A waiting attempt counts as one more failure: a guesser who keeps
     // trying only waits longer.
-    attempts_.failed(Key("u:", request.user));
-    attempts_.failed(Key("a:", request.address));
+    userAttempts_.failed(request.user.toStdString());
+    addressAttempts_.failed(request.address.toStdString());
     SignInResult r;
     r.why = QStringLiteral("çok fazla hatalı deneme; bekleme %1 ms").arg(std::max(userWait, addressWait).count());
     return r;
@@ -105,12 +106,12 @@ SignInResult SessionStore::check(const SignInRequest &request, const SignInCandi
     static const QByteArray kDummyHash = HashPassword(QStringLiteral("-"));
     const bool matches = VerifyPassword(candidate.found ? candidate.passwordHash : kDummyHash, request.password);
     if (!candidate.found || !matches) {
-        attempts_.failed(Key("u:", request.user));
-        attempts_.failed(Key("a:", request.address));
+        userAttempts_.failed(request.user.toStdString());
+        addressAttempts_.failed(request.address.toStdString());
         r.why = candidate.found ? QStringLiteral("şifre hatalı") : candidate.why;
         return r;
     }
-    attempts_.succeeded(Key("u:", request.user));
+    userAttempts_.succeeded(request.user.toStdString());
     r.caller = candidate.caller;
     r.outcome = candidate.active ? SignInResult::Outcome::Accepted : SignInResult::Outcome::Inactive;
     return r;

@@ -10,8 +10,9 @@
 // than policy.lifetime.
 //
 // Failed sign-ins are counted per user name and per address
-// (AttemptLimiter); a name or address that must wait is refused like a wrong
-// password, without its password being checked.
+// (AttemptLimiter; an address gets more failures before it waits, since an
+// office's users may share one); a name or address that must wait is refused
+// like a wrong password, without its password being checked.
 //
 // Looking a token up is the cost of every call, so sessions are kept in
 // memory as well and read from the database again only every policy.recheck
@@ -47,7 +48,10 @@ struct SessionPolicy {
     std::chrono::seconds lifetime{7 * 24 * 3600};
     std::chrono::seconds recheck{30};
     std::size_t maxCached = 100000;
-    AttemptLimiter::Policy attempts;
+    // Failed sign-ins of one user name, and of one address (all the users of
+    // an office may share one).
+    AttemptLimiter::Policy userAttempts{};
+    AttemptLimiter::Policy addressAttempts{20};
 };
 
 struct SignInRequest {
@@ -111,7 +115,7 @@ private:
     bool expired(const Cached &c, qint64 now) const;
 
     SessionPolicy policy_;
-    AttemptLimiter attempts_;
+    AttemptLimiter userAttempts_, addressAttempts_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Cached> cache_;  // by token digest
 };

@@ -23,6 +23,31 @@ qint64 ToCents(const QVariant &v) { return qint64(std::llround(v.toDouble() * 10
 
 double Cents(double v) { return std::round(v * 100.0) / 100.0; }
 
+void CheckWholeQuantity(double v, const char *what, double minimum)
+{
+    if (!std::isfinite(v) || v != std::floor(v))
+        throw MethodError(std::string(what) + " tam sayı olmalıdır");
+    if (v < minimum)
+        throw MethodError(std::string(what) + (minimum > 0 ? " en az 1 olmalıdır" : " sıfırdan küçük olamaz"));
+    if (v > kMaxQuantity)
+        throw MethodError(std::string(what) + " en fazla " +
+                          QLocale(QLocale::Turkish).toString(kMaxQuantity, 'f', 0).toStdString() + " olabilir");
+}
+
+void CheckPrice(double v, const char *what)
+{
+    if (!std::isfinite(v) || v < 0) throw MethodError(std::string(what) + " sıfırdan küçük olamaz");
+    if (v > kMaxPrice)
+        throw MethodError(std::string(what) + " en fazla " +
+                          QLocale(QLocale::Turkish).toString(kMaxPrice, 'f', 0).toStdString() + " olabilir");
+}
+
+void CheckFiniteAmounts(std::initializer_list<double> amounts)
+{
+    for (double a : amounts)
+        if (!std::isfinite(a)) throw MethodError("Hesaplanan tutar geçerli bir sayı değil; satır kaydedilmedi");
+}
+
 // ---- dates -------------------------------------------------------------------
 
 double OleFromDateTime(const QDateTime &local)

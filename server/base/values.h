@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,17 @@ double Cents(double v);
 
 // Largest quantity of one basket or order line; the quantity dialog allows 10000.
 inline constexpr double kMaxQuantity = 1000000;
+// Largest unit price anyone may give.
+inline constexpr double kMaxPrice = 1e9;
+
+// Throws MethodError unless v is a whole number from `minimum` up to
+// kMaxQuantity ("what" names it in the message).
+void CheckWholeQuantity(double v, const char *what, double minimum);
+// Throws MethodError unless v is a price from 0 up to kMaxPrice.
+void CheckPrice(double v, const char *what = "Birim fiyat");
+// Throws MethodError unless every amount computed for storing is a finite
+// number (what is written must be readable, and answerable, again).
+void CheckFiniteAmounts(std::initializer_list<double> amounts);
 
 // ---- dates ---------------------------------------------------------------------
 // Dates travel as OLE automation day numbers: whole days since 1899-12-30,

@@ -31,19 +31,8 @@ constexpr std::array<const char *, 22> kOrderedLineColumns = {
     "tutar", "indirim_tutar", "net_birimfiyat", "net_tutar", "vergi_tutari", "veren_id", "verilis_tarihi", "kur",
     "kurtl", "aciklama"};
 
-void CheckQuantity(double miktar)
-{
-    if (!std::isfinite(miktar) || miktar <= 0)
-        throw MethodError("Miktar sıfırdan büyük olmalıdır");
-    if (miktar > kMaxQuantity)
-        throw MethodError("Miktar en fazla " + QLocale(QLocale::Turkish).toString(kMaxQuantity, 'f', 0).toStdString() +
-                          " olabilir");
-}
-
-void CheckPrice(double fiyat)
-{
-    if (!std::isfinite(fiyat) || fiyat < 0) throw MethodError("Birim fiyat sıfırdan küçük olamaz");
-}
+// Quantities are whole pieces, from 1.
+void CheckQuantity(double miktar) { CheckWholeQuantity(miktar, "Miktar", 1); }
 
 Rates CheckedRates(double r1, double r2, double r3, double r4)
 {
@@ -82,6 +71,7 @@ std::optional<PricedItem> PriceForAccount(Db &db, int stokno, int carino)
 // net_birimfiyat, net_tutar, vergi_tutari.
 QVariantList AmountBinds(const LineAmounts &a)
 {
+    CheckFiniteAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
     return {a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount};
 }
 

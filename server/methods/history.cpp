@@ -206,12 +206,8 @@ void CheckOrder(Db &db, qint32 carino, qint32 idno)
 
 // ---- outstanding balance edits ----------------------------------------------
 
-void CheckQuantityArg(double v, const char *what)
-{
-    if (!std::isfinite(v)) throw MethodError(std::string(what) + " geçerli bir sayı değil");
-    if (v < 0) throw MethodError(std::string(what) + " sıfırdan küçük olamaz");
-    if (v > kMaxQuantity) throw MethodError(std::string(what) + " en fazla 1.000.000 olabilir");
-}
+// Quantities of an order line are whole pieces; an outstanding quantity may be 0.
+void CheckQuantityArg(double v, const char *what) { CheckWholeQuantity(v, what, 0); }
 
 // An order line as the balance edits see it, locked for the transaction.
 struct EditLine {
@@ -273,6 +269,7 @@ EditLine LoadLineForEdit(Db &db, const Caller &caller, const TSonucBilgisi *k, q
 void RewriteLineAndOrder(Db &db, const EditLine &l)
 {
     const LineAmounts a = ComputeLineAmounts(l.price, l.ordered, l.rates, l.vat);
+    CheckFiniteAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
     db.exec(QStringLiteral("UPDATE order_lines SET miktar = ?, kalan = ?, birimfiyat = ?, ilk_fiyat = ?, ind1 = ?, "
                            "ind2 = ?, ind3 = ?, ind4 = ?, tutar = ?, indirim_tutar = ?, net_birimfiyat = ?, "
                            "net_tutar = ?, vergi_tutari = ? WHERE sirano = ?"),
@@ -293,6 +290,7 @@ void RewriteLineAndOrder(Db &db, const EditLine &l)
     }
     q.finish();
     const double net = RoundTo2Decimals(total - discount);
+    CheckFiniteAmounts({total, discount, tax, net});
     db.exec(QStringLiteral("UPDATE orders SET tutar = ?, indirim_tutar = ?, net_tutar = ?, vergi = ?, genel_tutar = ? "
                            "WHERE idno = ?"),
             {total, discount, net, tax, RoundTo2Decimals(net + tax), l.idno});
@@ -484,8 +482,7 @@ qint32 HistoryMethods::BakiyeFiyatDegistir(const TSonucBilgisi *k, qint32 stokno
 {
     CheckQuantityArg(Adet, "Miktar");
     CheckQuantityArg(Bakiye, "Bakiye");
-    if (!std::isfinite(fiyat) || fiyat < 0) throw MethodError("Fiyat sıfırdan küçük olamaz");
-    if (fiyat > 1e9) throw MethodError("Fiyat çok büyük");
+    CheckPrice(fiyat, "Fiyat");
     if (!std::isfinite(ind) || ind < 0 || ind > 100) throw MethodError("İndirim oranı 0 ile 100 arasında olmalıdır");
     RequireRecord(k);
     const Caller &caller = call_.caller();

@@ -5,6 +5,7 @@
 #include "server/methods/groups.h"
 #include "server/methods/support.h"
 #include "server/net/handlers.h"
+#include "server/net/limits.h"
 #include "wire/json.h"
 #include "wire/methodtable.h"
 
@@ -20,24 +21,19 @@ namespace {
 
 constexpr std::string_view kSessionPath = "/datasnap/session";
 
+Response TooMany(RateLimiter &limiter, const std::string &key)
+{
+    Response r = Response::Error(429, kRateLimitedText);
+    r.headers.emplace_back("Retry-After", std::to_string(std::max(1, limiter.retryAfterSeconds(key))));
+    return r;
+}
+
 Response Refusal(int status, std::string_view message, std::string_view reason, std::string logNote = {})
 {
     Response r = Response::Json(status, "{\"error\":\"" + JsonEscape(message) + "\",\"reason\":\"" +
                                             JsonEscape(reason) + "\"}");
     r.logNote = logNote.empty() ? std::string(message) : std::move(logNote);
     return r;
-}
-
-// The peer's address without the port, the key of the attempt limits.
-QString AddressOf(const std::string &peer)
-{
-    std::string_view p(peer);
-    if (!p.empty() && p.front() == '[') {
-        const auto close = p.find(']');
-        return QString::fromStdString(std::string(p.substr(1, close == std::string_view::npos ? p.npos : close - 1)));
-    }
-    const auto colon = p.rfind(':');
-    return QString::fromStdString(std::string(colon == std::string_view::npos ? p : p.substr(0, colon)));
 }
 
 // The audit line of a call that changes data: who, from where, what, on
@@ -119,11 +115,13 @@ Response AnswerCall(const MethodGroups &groups, CallGuard &guard, int methodId, 
 }
 
 struct RpcService::Impl {
-    Impl(DbPool &p, SessionPolicy policy)
-        : pool(p), sessions(policy), checks(std::max(1u, std::thread::hardware_concurrency() / 2))
+    Impl(DbPool &p, RateLimitOptions publicLimits, SessionPolicy policy)
+        : pool(p), publicCalls(publicLimits), sessions(policy),
+          checks(std::max(1u, std::thread::hardware_concurrency() / 2))
     {
     }
     DbPool &pool;
+    RateLimiter publicCalls;  // per address, for what may be called without a session
     SessionStore sessions;
     boost::asio::thread_pool checks;  // password checks of sign-ins
 
@@ -146,6 +144,10 @@ Response RpcService::Impl::call(Db &db, Request &request)
     if (!token.isEmpty()) session = sessions.find(db, token);
     if (!token.isEmpty() && !session && wire::kMethods[id].access != wire::Access::Public)
         return Refusal(401, Unauthenticated().what(), "session", "oturum bulunamadı veya süresi doldu");
+    if (wire::kMethods[id].access == wire::Access::Public && !session) {
+        const std::string key = AddressKey(request.peer);
+        if (!publicCalls.allow(key)) return TooMany(publicCalls, key);
+    }
 
     const CallContext context{db, session ? &*session : nullptr};
     SessionGuard guard(db, context.session);
@@ -169,7 +171,12 @@ void RpcService::Impl::signIn(Request request, ResponseCallback done)
         (*reply)(Response::Error(400, std::string("Geçersiz giriş isteği: ") + e.what()));
         return;
     }
-    in.address = AddressOf(request.peer);
+    const std::string address = AddressKey(request.peer);  // the key of the attempt limits too
+    in.address = QString::fromStdString(address);
+    if (!publicCalls.allow(address)) {
+        (*reply)(TooMany(publicCalls, address));
+        return;
+    }
 
     auto refuse = [reply](const SignInResult &r) {
         if (r.outcome == SignInResult::Outcome::Inactive) {
@@ -253,11 +260,40 @@ void RpcService::Impl::signOut(Request request, ResponseCallback done)
     }
 }
 
-RpcService::RpcService(DbPool &pool, SessionPolicy policy) : impl_(std::make_shared<Impl>(pool, policy)) {}
+RpcService::RpcService(DbPool &pool, RateLimitOptions publicLimits, SessionPolicy policy)
+    : impl_(std::make_shared<Impl>(pool, publicLimits, policy))
+{
+}
 
 RpcService::~RpcService() { impl_->checks.join(); }
 
 SessionStore &RpcService::sessions() { return impl_->sessions; }
+
+PushHub::Admission RpcService::pushAdmission()
+{
+    auto impl = impl_;
+    return [impl](const WebSocketRequest &request, std::function<void(bool)> decide) {
+        Request r;  // only its headers are read
+        for (const auto &field : request)
+            r.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        const QByteArray token = BearerToken(r);
+        if (token.isEmpty()) {
+            decide(false);
+            return;
+        }
+        auto once = std::make_shared<std::function<void(bool)>>(std::move(decide));
+        const bool queued = impl->pool.tryPost([impl, token, once](Db &db) {
+            bool allowed = false;
+            try {
+                allowed = impl->sessions.find(db, token).has_value();
+            } catch (const std::exception &e) {
+                LogWarning(std::string("bildirim kanalı oturum denetimi: ") + e.what());
+            }
+            (*once)(allowed);
+        });
+        if (!queued) (*once)(false);
+    };
+}
 
 void RpcService::install(HttpServer &server)
 {

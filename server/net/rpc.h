@@ -14,6 +14,8 @@
 #include "server/auth/sessions.h"
 #include "server/db/pool.h"
 #include "server/net/httpserver.h"
+#include "server/net/push.h"
+#include "server/net/ratelimit.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +28,8 @@ class CallGuard;
 class RpcService {
 public:
     // The pool must outlive the service; stop the HTTP server first.
-    explicit RpcService(DbPool &pool, SessionPolicy policy = {});
+    // publicLimits: the calls anyone may make before signing in, per address.
+    explicit RpcService(DbPool &pool, RateLimitOptions publicLimits = {}, SessionPolicy policy = {});
     ~RpcService();  // waits for the password checks under way
     RpcService(const RpcService &) = delete;
     RpcService &operator=(const RpcService &) = delete;
@@ -35,6 +38,10 @@ public:
     void install(HttpServer &server);
 
     SessionStore &sessions();
+
+    // Lets a push connection open only with a valid session
+    // ("Authorization: Bearer" on its upgrade request).
+    PushHub::Admission pushAdmission();
 
 private:
     struct Impl;

@@ -136,6 +136,8 @@ HttpResult HttpClient::request(const std::string &verb, const std::string &url, 
     curl_easy_setopt(c, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(expectTimeout_.count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    if (!caFile_.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
     if (verb == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
@@ -164,11 +166,22 @@ HttpResult HttpClient::request(const std::string &verb, const std::string &url, 
 
 // --------------------------------------------------------------------------
 
-RawConnection::RawConnection(unsigned short port)
+RawConnection::RawConnection(unsigned short port, const char *fromAddress)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         return;
+    if (fromAddress) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = 0;
+        if (::inet_pton(AF_INET, fromAddress, &local.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);

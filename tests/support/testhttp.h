@@ -34,6 +34,9 @@ public:
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
     // How long curl waits for "100 Continue" before sending the body anyway.
     void setExpectContinueTimeout(std::chrono::milliseconds t) { expectTimeout_ = t; }
+    // The issuer (PEM) https answers are verified against, instead of the
+    // system's.
+    void setCaFile(const std::string &path) { caFile_ = path; }
 
     HttpResult get(const std::string &url, const std::vector<std::string> &headers = {});
     HttpResult post(const std::string &url, std::string_view body,
@@ -46,6 +49,7 @@ private:
     void *curl_ = nullptr;
     std::chrono::milliseconds timeout_{20000};
     std::chrono::milliseconds expectTimeout_{1000};
+    std::string caFile_;
 };
 
 struct RawResponse {
@@ -54,10 +58,11 @@ struct RawResponse {
     std::string body;
 };
 
-// A plain TCP connection to 127.0.0.1:port.
+// A plain TCP connection to 127.0.0.1:port, from fromAddress when given
+// (any 127.x.y.z address: Linux's loopback takes the whole 127/8).
 class RawConnection {
 public:
-    explicit RawConnection(unsigned short port);
+    explicit RawConnection(unsigned short port, const char *fromAddress = nullptr);
     ~RawConnection();
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
