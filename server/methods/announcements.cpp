@@ -204,7 +204,7 @@ QByteArray AnnouncementMethods::BelgeIndir(qint32 sirano, qint64 &size, QString 
 
 // --------------------------------------------------------------- mail form
 
-qint32 AnnouncementMethods::MailGonserCariNormal(const QString &idsi, const QString &baslik, const QString &firmaadi,
+qint32 AnnouncementMethods::MailGonserCariNormal(const QString &, const QString &baslik, const QString &firmaadi,
                                           const QString &adres1, const QString &adres2, const QString &ilce,
                                           const QString &sehir, const QString &telefon, const QString &fax,
                                           const QString &vd, const QString &vn, const QString &yetkili,
@@ -213,8 +213,11 @@ qint32 AnnouncementMethods::MailGonserCariNormal(const QString &idsi, const QStr
 {
     // A message to the seller carries no password, whatever the client sends
     // in its password field: the outbox is read by people.
-    OutboxRequest r{idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi,
-                    QString(), mail, kargoambar, konu};
+    // The sender is the session's user on the machine it signed in from,
+    // whatever machine the call names.
+    const QString machine = call_.session ? call_.session->machine : QString();
+    OutboxRequest r{machine, baslik, firmaadi, adres1, adres2,
+                    ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, QString(), mail, kargoambar, konu};
     StoreOutboxRequest(db_, OutboxKind::Mail, r);
     return 1;
 }

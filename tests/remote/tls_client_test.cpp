@@ -9,6 +9,7 @@
 #include "remote/pushchannel.h"
 #include "signin/httpget.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/signin.h"
 #include "tests/support/testca.h"
 #include "tests/support/uitestutil.h"
 
@@ -66,7 +67,7 @@ protected:
     {
         ca_ = new TestCa;
         srv_ = new ServerProcess;
-        srv_->start({"--tls-cert", QString::fromStdString(ca_->serverChainCertFile()), "--tls-key",
+        srv_->start({"--demo", "--tls-cert", QString::fromStdString(ca_->serverChainCertFile()), "--tls-key",
                      QString::fromStdString(ca_->serverKeyFile())});
     }
     static void TearDownTestSuite()
@@ -167,9 +168,12 @@ TEST_F(TlsClientTest, AMismatchOfSchemesFailsWithoutHanging)
 
 TEST_F(TlsClientTest, ThePushChannelRegistersOverWss)
 {
+    auto conn = Connection(true, ca_->caFile(), srv_->port());
+    test::SignInAs(*conn, QStringLiteral("BAYI"));  // the sign-in travels over https too
     PushChannelClient client;
     client.setTls(true);
     client.setCaFile(QString::fromStdString(ca_->caFile()));
+    client.setSessionToken(conn->SessionToken);
     QSignalSpy registered(&client, &PushChannelClient::registered);
     client.start(QStringLiteral("127.0.0.1"), srv_->port());
     EXPECT_EQ(client.url().scheme(), "wss");

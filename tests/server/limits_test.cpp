@@ -110,11 +110,26 @@ TEST(ConnectionLimits, BeyondTheCapA503ClosesTheConnectionWhileOthersAreServed)
 TEST(ConnectionLimits, APushChannelConnectionKeepsItsPlace)
 {
     ServerProcess srv;
-    srv.start({"--max-connections-per-address", "1"});
-    RawConnection ws(srv.port(), "127.0.0.1");
-    ASSERT_TRUE(ws.send("GET /datasnap/push HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
-    const auto upgraded = ws.readResponse(10s);
+    srv.start({"--demo", "--max-connections-per-address", "1"});
+    std::string token;  // a push connection needs a session
+    {
+        HttpClient http;
+        token = OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI");
+    }
+    ASSERT_FALSE(token.empty());
+    // The sign-in's connection counts until the server has seen it close:
+    // the upgrade is tried until its place is free.
+    std::unique_ptr<RawConnection> ws;
+    std::optional<RawResponse> upgraded;
+    for (int i = 0; i < 50 && !(upgraded && upgraded->status == 101); ++i) {
+        if (i) std::this_thread::sleep_for(100ms);
+        ws = std::make_unique<RawConnection>(srv.port(), "127.0.0.1");
+        ASSERT_TRUE(ws->send("GET /datasnap/push HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n"
+                             "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                             "Sec-WebSocket-Version: 13\r\nAuthorization: Bearer " +
+                             token + "\r\n\r\n"));
+        upgraded = ws->readResponse(10s);
+    }
     ASSERT_TRUE(upgraded);
     ASSERT_EQ(upgraded->status, 101);
     const auto second = Health(srv.port(), "127.0.0.1");
