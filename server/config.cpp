@@ -260,12 +260,14 @@ QString DefaultConfigPath()
 QString HelpText()
 {
     return QStringLiteral(
-        "Kullanım: tarsel-server [serve|migrate|register-machine|notify] [seçenekler]\n"
+        "Kullanım: tarsel-server [serve|migrate|register-machine|set-password|notify] [seçenekler]\n"
         "\n"
         "Komutlar:\n"
         "  serve             sunucuyu çalıştırır (varsayılan)\n"
         "  migrate           veritabanı şemasını günceller ve çıkar\n"
         "  register-machine  bir bilgisayarı bir kullanıcıya kaydeder (--user AD [--machine KİMLİK])\n"
+        "  set-password      bir kullanıcının şifresini değiştirir (--user AD; yeni şifre standart\n"
+        "                    girişin ilk satırından okunur, ekranda görünmez)\n"
         "  notify            çalışan sunucunun bağlı istemcilerine bildirim gönderir\n"
         "                    ([--message METİN] [--port N]; yalnızca aynı bilgisayardan)\n"
         "\n"
@@ -442,10 +444,12 @@ ConfigResult ParseServerConfig(const QStringList &arguments)
             c.command = ServerCommand::Migrate;
         else if (command == QLatin1String("register-machine"))
             c.command = ServerCommand::RegisterMachine;
+        else if (command == QLatin1String("set-password"))
+            c.command = ServerCommand::SetPassword;
         else if (command == QLatin1String("notify"))
             c.command = ServerCommand::Notify;
         else
-            Fail(QStringLiteral("Bilinmeyen komut \"%1\" (serve, migrate, register-machine veya notify)")
+            Fail(QStringLiteral("Bilinmeyen komut \"%1\" (serve, migrate, register-machine, set-password veya notify)")
                      .arg(command));
 
         // Pass 2: defaults, file, command line.

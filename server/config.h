@@ -5,7 +5,7 @@
 // --config, default "tarsel-server.conf" beside the executable; a missing
 // default file is not an error), then the command line.
 //
-//   tarsel-server [serve|migrate|register-machine|notify] [options]
+//   tarsel-server [serve|migrate|register-machine|set-password|notify] [options]
 //
 //   option            INI key                 default
 //   --listen ADDR     [server] listen         0.0.0.0
@@ -50,7 +50,7 @@
 
 namespace tarsel::server {
 
-enum class ServerCommand { Serve, Migrate, RegisterMachine, Notify };
+enum class ServerCommand { Serve, Migrate, RegisterMachine, SetPassword, Notify };
 
 struct ServerConfig {
     ServerCommand command = ServerCommand::Serve;

@@ -17,6 +17,7 @@
 #include "server/net/handlers.h"
 #include "server/net/httpserver.h"
 #include "server/base/log.h"
+#include "server/base/password.h"
 #include "server/db/migrations.h"
 #include "server/net/push.h"
 #include "server/net/limits.h"
@@ -30,6 +31,9 @@
 #include <QDir>
 
 #include <csignal>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 
@@ -55,6 +59,58 @@ int Migrate(const DbSettings &settings)
     std::printf("Şema sürümü %d -> %d (%zu göç uygulandı)\n", report.before, report.after,
                 report.applied.size());
     std::fflush(stdout);
+    return 0;
+}
+
+// The first line of standard input, not echoed when it is a terminal.
+QString ReadPasswordLine()
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "Yeni şifre: ");
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+}
+
+// `tarsel-server set-password --user AD`: the user's password, kept as a
+// hash; the user's sessions end.
+int SetPassword(const ServerConfig &config, const DbSettings &settings)
+{
+    if (config.userName.isEmpty()) {
+        std::fprintf(stderr, "tarsel-server: set-password --user AD gerekli\n");
+        return 2;
+    }
+    const QString password = ReadPasswordLine();
+    if (password.isEmpty()) {
+        std::fprintf(stderr, "tarsel-server: şifre boş olamaz\n");
+        return 2;
+    }
+    Db db(settings, QStringLiteral("tarsel-set-password"));
+    RunMigrations(db);
+    const QVariant sirano = db.scalar(QStringLiteral("SELECT sirano FROM users WHERE adi = ?"), {config.userName});
+    if (!sirano.isValid()) {
+        std::fprintf(stderr, "tarsel-server: Kullanıcı bulunamadı: %s\n", config.userName.toUtf8().constData());
+        return 1;
+    }
+    const QString hash = QString::fromLatin1(HashPassword(password));
+    db.transaction([&] {
+        db.exec(QStringLiteral("UPDATE users SET sifre = ? WHERE sirano = ?"), {hash, sirano});
+        db.exec(QStringLiteral("DELETE FROM sessions WHERE sirano = ?"), {sirano});
+    });
+    std::printf("%s kullanıcısının şifresi değiştirildi; açık oturumları kapatıldı\n",
+                config.userName.toUtf8().constData());
     return 0;
 }
 
@@ -230,6 +286,8 @@ int main(int argc, char **argv)
             return Migrate(settings);
         if (config.command == ServerCommand::RegisterMachine)
             return Register(config, settings);
+        if (config.command == ServerCommand::SetPassword)
+            return SetPassword(config, settings);
         return Serve(config, settings, signalContext, stopSignals);
     } catch (const std::exception &e) {
         LogError(e.what());

@@ -42,10 +42,15 @@ void CheckPrice(double v, const char *what)
                           QLocale(QLocale::Turkish).toString(kMaxPrice, 'f', 0).toStdString() + " olabilir");
 }
 
-void CheckFiniteAmounts(std::initializer_list<double> amounts)
+void CheckStorableAmounts(std::initializer_list<double> amounts, const char *what)
 {
-    for (double a : amounts)
-        if (!std::isfinite(a)) throw MethodError("Hesaplanan tutar geçerli bir sayı değil; satır kaydedilmedi");
+    for (double a : amounts) {
+        if (!std::isfinite(a))
+            throw MethodError(std::string("Hesaplanan tutar geçerli bir sayı değil; ") + what + " kaydedilmedi");
+        if (std::fabs(a) > kMaxAmount)
+            throw MethodError(std::string("Hesaplanan tutar çok büyük (en fazla 10.000.000.000.000); ") + what +
+                              " kaydedilmedi");
+    }
 }
 
 // ---- dates -------------------------------------------------------------------

@@ -39,9 +39,14 @@ inline constexpr double kMaxPrice = 1e9;
 void CheckWholeQuantity(double v, const char *what, double minimum);
 // Throws MethodError unless v is a price from 0 up to kMaxPrice.
 void CheckPrice(double v, const char *what = "Birim fiyat");
+// Largest amount written to the database. The money columns hold less than
+// 10^14 on PostgreSQL, and an order's totals are sums of its lines.
+inline constexpr double kMaxAmount = 1e13;
 // Throws MethodError unless every amount computed for storing is a finite
-// number (what is written must be readable, and answerable, again).
-void CheckFiniteAmounts(std::initializer_list<double> amounts);
+// number no larger than kMaxAmount (what is written must be readable, and
+// answerable, again). "what" names the record that is then not written
+// ("satır", "sipariş").
+void CheckStorableAmounts(std::initializer_list<double> amounts, const char *what = "satır");
 
 // ---- dates ---------------------------------------------------------------------
 // Dates travel as OLE automation day numbers: whole days since 1899-12-30,

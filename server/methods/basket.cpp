@@ -71,7 +71,7 @@ std::optional<PricedItem> PriceForAccount(Db &db, int stokno, int carino)
 // net_birimfiyat, net_tutar, vergi_tutari.
 QVariantList AmountBinds(const LineAmounts &a)
 {
-    CheckFiniteAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
+    CheckStorableAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
     return {a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount};
 }
 
@@ -467,6 +467,7 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
         }
         const double net = RoundTo2Decimals(total - discount);
         const double grand = RoundTo2Decimals(net + tax);
+        CheckStorableAmounts({total, discount, tax, net, grand}, "sipariş");
 
         QSqlQuery ins = db_.exec(
             QStringLiteral("INSERT INTO orders (carino, tarih, durum, veren_id, veren, satici_no, teslim_id, teslim, "

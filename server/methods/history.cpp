@@ -269,7 +269,7 @@ EditLine LoadLineForEdit(Db &db, const Caller &caller, const TSonucBilgisi *k, q
 void RewriteLineAndOrder(Db &db, const EditLine &l)
 {
     const LineAmounts a = ComputeLineAmounts(l.price, l.ordered, l.rates, l.vat);
-    CheckFiniteAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
+    CheckStorableAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
     db.exec(QStringLiteral("UPDATE order_lines SET miktar = ?, kalan = ?, birimfiyat = ?, ilk_fiyat = ?, ind1 = ?, "
                            "ind2 = ?, ind3 = ?, ind4 = ?, tutar = ?, indirim_tutar = ?, net_birimfiyat = ?, "
                            "net_tutar = ?, vergi_tutari = ? WHERE sirano = ?"),
@@ -290,7 +290,7 @@ void RewriteLineAndOrder(Db &db, const EditLine &l)
     }
     q.finish();
     const double net = RoundTo2Decimals(total - discount);
-    CheckFiniteAmounts({total, discount, tax, net});
+    CheckStorableAmounts({total, discount, tax, net, RoundTo2Decimals(net + tax)}, "sipariş");
     db.exec(QStringLiteral("UPDATE orders SET tutar = ?, indirim_tutar = ?, net_tutar = ?, vergi = ?, genel_tutar = ? "
                            "WHERE idno = ?"),
             {total, discount, net, tax, RoundTo2Decimals(net + tax), l.idno});

@@ -160,11 +160,11 @@ protected:
     static inline server::Db *db = nullptr;
     static inline std::map<std::string, int> ids;
     static inline Caller callers[] = {
-        {"no session", nullptr},
-        {"customer of account A", "BAYI", 3, kAccountA},
-        {"customer of account B", "BAYI4", 4, kAccountB},
-        {"type 1", "SATIS", 1, 0},
-        {"type 2", "TEMSILCI", 2, 0},
+        {"no session", nullptr, 0, 0, 0, {}},
+        {"customer of account A", "BAYI", 3, kAccountA, 0, {}},
+        {"customer of account B", "BAYI4", 4, kAccountB, 0, {}},
+        {"type 1", "SATIS", 1, 0, 0, {}},
+        {"type 2", "TEMSILCI", 2, 0, 0, {}},
     };
 };
 
@@ -253,7 +253,7 @@ TEST_F(AccessTest, AnOutsiderGetsNothingAndChangesNothing)
 
     // A token that was never issued, or one cut short, is no session.
     Caller forged = callers[0];
-    for (const std::string token : {std::string(43, 'A'), callers[1].token.substr(0, 20), std::string("x y")}) {
+    for (const std::string &token : {std::string(43, 'A'), callers[1].token.substr(0, 20), std::string("x y")}) {
         forged.token = token;
         const HttpResult r = Call(forged, "SepetVer2", R"({"params":[1201]})");
         EXPECT_EQ(r.status, 401) << token;
@@ -278,8 +278,9 @@ TEST(AccessDeclaration, PublicAndStaffMethodsAreExactlyThese)
             const std::string p = m.params[i].name;
             if (m.params[i].out || m.access == wire::Access::Public) continue;
             if (p == "carino" || p == "cario" || p == "_carino" || p == "verenid" || p == "_verenid" ||
-                m.params[i].type == wire::WireType::Object)
+                m.params[i].type == wire::WireType::Object) {
                 EXPECT_NE(m.params[i].mark, wire::Mark::None) << m.name << " " << p;
+            }
         }
     }
     EXPECT_EQ(declaredPublic, publicMethods);
@@ -312,12 +313,16 @@ TEST_F(AccessTest, EveryMethodForEveryCallerAsDeclared)
                 }
             }
         }
-        if (pass == 0) EXPECT_EQ(Snapshot(), before) << "a refused call changed data";
+        if (pass == 0) {
+            EXPECT_EQ(Snapshot(), before) << "a refused call changed data";
+        }
     }
     // Every write that can be refused was tried and refused at least once.
-    for (int id = 0; id < wire::kMethodCount; ++id)
-        if (wire::kMethods[id].writes && wire::kMethods[id].access != wire::Access::Public)
+    for (int id = 0; id < wire::kMethodCount; ++id) {
+        if (wire::kMethods[id].writes && wire::kMethods[id].access != wire::Access::Public) {
             EXPECT_TRUE(refusedWrites.count(wire::kMethods[id].name)) << wire::kMethods[id].name;
+        }
+    }
     // Each write of a session went to the audit log with user, address, method and account.
     EXPECT_TRUE(LogShows("denetim: kullanıcı BAYI4 ("));
     EXPECT_TRUE(LogShows("metot SiparisKaydet, cari 1201"));
@@ -396,6 +401,7 @@ TEST_F(AccessTest, ValuesAreBoundedAndAnswersStayReadable)
         {"1e-300", "10", "tam sayı"},
         {"0", "10", "en az 1"},
         {"1000001", "10", "en fazla 1.000.000"},
+        {"999999", "1000000000", "çok büyük"},  // each bounded, the line amount is not
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(std::string(c.quantity) + " x " + c.price);
@@ -404,9 +410,25 @@ TEST_F(AccessTest, ValuesAreBoundedAndAnswersStayReadable)
         EXPECT_NE(JsonMember(r.body, "error").value_or("").find(c.mentions), std::string::npos) << r.body;
     }
     EXPECT_EQ(Snapshot(), before);
-    // The largest allowed line is stored, and the account's basket and orders
-    // are still answered afterwards.
-    ASSERT_EQ(add("999999", "1000000000").status, 200);
+    // Large lines are stored, and the account's basket and orders are still
+    // answered afterwards; an order whose total would pass the limit is
+    // refused and the basket stays as it was.
+    for (const char *quantity : {"1000", "9000"}) {
+        const HttpResult r = add(quantity, "1000000000");
+        ASSERT_EQ(r.status, 200) << r.body;
+    }
     EXPECT_EQ(Call(staff, "SepetVer2", R"({"params":[1203]})").status, 200);
     EXPECT_EQ(Call(staff, "OncekiSiparisler", R"({"params":[1203]})").status, 200);
+    const std::string basket = Snapshot();
+    const std::string carrier = scalar("SELECT MIN(sirano) FROM carriers WHERE aktif = 1").toString().toStdString();
+    const std::string carrierType =
+        scalar("SELECT kargo_turu FROM carriers WHERE sirano = ?", {QString::fromStdString(carrier)}).toString().toStdString();
+    const HttpResult order =
+        Call(staff, "SiparisKaydet",
+             "{\"params\":[" + record + ",1203,1," + carrierType + ",\"\"," + std::to_string(staff.sirano) + "," +
+                 carrier + "]}");
+    EXPECT_EQ(order.status, 500) << order.body;
+    EXPECT_NE(JsonMember(order.body, "error").value_or("").find("sipariş kaydedilmedi"), std::string::npos)
+        << order.body;
+    EXPECT_EQ(Snapshot(), basket);
 }

@@ -289,7 +289,7 @@ TEST_P(PromoMedia, BannersArePicturesOfTheirPlacesWithTheAnnouncedSize)
             EXPECT_TRUE(movie.isValid());
             EXPECT_GT(movie.frameCount(), 1);
         }
-        if (b.format == "bmp") EXPECT_EQ(img.height(), 60);
+        if (b.format == "bmp") { EXPECT_EQ(img.height(), 60); }
     }
 }
 
@@ -350,10 +350,10 @@ TEST_P(PromoMedia, DocumentsAreRealFilesOfTheirTypes)
             if (t.magic.startsWith("PK")) {
                 const std::set<QString> entries = ZipEntries(bytes);
                 EXPECT_FALSE(entries.empty()) << "not a readable ZIP archive";
-                if (t.innerPart) EXPECT_TRUE(entries.count(t.innerPart)) << t.innerPart;
+                if (t.innerPart) { EXPECT_TRUE(entries.count(t.innerPart)) << t.innerPart; }
             }
-            if (QByteArray(t.ext) == ".jpg" || QByteArray(t.ext) == ".png") EXPECT_FALSE(QImage::fromData(bytes).isNull());
-            if (QByteArray(t.ext) == ".txt") EXPECT_TRUE(QString::fromUtf8(bytes).contains("TARSEL"));
+            if (QByteArray(t.ext) == ".jpg" || QByteArray(t.ext) == ".png") { EXPECT_FALSE(QImage::fromData(bytes).isNull()); }
+            if (QByteArray(t.ext) == ".txt") { EXPECT_TRUE(QString::fromUtf8(bytes).contains("TARSEL")); }
         }
     }
     EXPECT_GE(seen.size(), 6u) << "documents of several types";

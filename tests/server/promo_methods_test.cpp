@@ -229,7 +229,7 @@ TEST_P(PromoStatement, CollectionLinesAddUpAndOnlyCardPaymentsHaveAReceipt)
                     card = true;
                     EXPECT_TRUE(t.text(r, "Ref").contains("**")) << "the card number is shown masked";
                 }
-                if (cins == "Çek") EXPECT_GT(t.number(r, "Vade"), m.date) << "a cheque falls due later";
+                if (cins == "Çek") { EXPECT_GT(t.number(r, "Vade"), m.date) << "a cheque falls due later"; }
             }
             EXPECT_EQ(sum, m.kind == "Tediye" ? m.borc : m.alacak);
             EXPECT_EQ(receipt > 0, card);
@@ -470,7 +470,7 @@ TEST_P(PromoStatement, BadRequestsAreRefusedWithTheirReasonAndStoreNothing)
     } cases[] = {
         {"unregistered machine", false, SampleRequest("YABANCI-PC"),
          "Bu bilgisayar (YABANCI-PC) sistemde kayıtlı değil; istek kaydedilmedi"},
-        {"blank machine", true, with(0, " \t"), "Bilgisayar kimliği boş; istek kaydedilmedi"},
+        {"blank machine", false, with(0, " \t"), "Bilgisayar kimliği boş; istek kaydedilmedi"},
         {"blank password", false, with(13, "   "), "Şifre  boş olamaz !"},
         {"blank company", false, with(2, ""), "Firma Adı boş olamaz !"},
         {"blank mail address", false, with(14, "\r\n"), "Mail  boş olamaz !"},

@@ -50,7 +50,7 @@ public:
     {
         for (auto *map : {&Registry().demo, &Registry().empty})
             for (auto &[backend, srv] : *map)
-                if (srv) EXPECT_EQ(srv->stop(), 0) << srv->log();
+                if (srv) { EXPECT_EQ(srv->stop(), 0) << srv->log(); }
         Registry().demo.clear();
         Registry().empty.clear();
         Registry().sessions.clear();

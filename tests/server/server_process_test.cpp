@@ -380,6 +380,50 @@ TEST(ServerMigrate, RunningTwiceAppliesEachMigrationOnce)
     EXPECT_EQ(rows, maxVersion);
 }
 
+// The operator's way to give a user a new password: read from standard
+// input, stored as a hash, and the user's open sessions end with it.
+TEST(ServerSetPassword, NewPasswordSignsInOldOneAndItsSessionsNoLonger)
+{
+    ServerProcess srv(ServerProcess::Database::FromEnvironment);
+    srv.start({"--demo"});
+    HttpClient http;
+    const std::string oldToken = OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI");
+    ASSERT_FALSE(oldToken.empty());
+    const QStringList target{"--config", "/dev/null", "--data-dir", srv.dataDir(), "--db", srv.databaseUrl()};
+    const auto setPassword = [&](const char *user, const std::string &input) {
+        return ServerProcess::run(QStringList{"set-password", "--user", user} + target, std::chrono::seconds(60), input);
+    };
+
+    const struct {
+        const char *user;
+        std::string input;
+        int exitCode;
+        const char *says;
+    } refused[] = {
+        {"YOK-BOYLE", "yeni\n", 1, "Kullanıcı bulunamadı: YOK-BOYLE"},
+        {"BAYI", "\n", 2, "şifre boş olamaz"},
+        {"BAYI", "", 2, "şifre boş olamaz"},
+    };
+    for (const auto &c : refused) {
+        const auto r = setPassword(c.user, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.user << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI").empty()) << "a refused change changed it";
+
+    const auto changed = setPassword("BAYI", "Yeni Şifre 9\r\n");
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_NE(changed.out.find("BAYI kullanıcısının şifresi değiştirildi"), std::string::npos) << changed.out;
+
+    srv.restart({"--demo"});  // no session kept in memory from before
+    EXPECT_TRUE(OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI", "1234").empty());
+    EXPECT_FALSE(OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI", "Yeni Şifre 9").empty());
+    const HttpResult old = http.post(srv.url("/datasnap/TServerMethods1.SepetVer2"), R"({"params":[1201]})",
+                                     {"Content-Type: application/json", BearerHeader(oldToken)});
+    EXPECT_EQ(old.status, 401) << old.body;
+    EXPECT_EQ(srv.stop(), 0) << srv.log();
+}
+
 TEST(ServerConfigFile, SettingsComeFromTheFileAndCommandLineWins)
 {
     QTemporaryDir dir;

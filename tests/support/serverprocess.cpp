@@ -70,12 +70,12 @@ struct Argv {
     std::vector<char *> ptrs;
 };
 
-pid_t Spawn(const QStringList &args, int stdoutFd, int stderrFd)
+pid_t Spawn(const QStringList &args, int stdoutFd, int stderrFd, const char *stdinPath = "/dev/null")
 {
     Argv argv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath, O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
     pid_t pid = -1;
@@ -332,7 +332,8 @@ std::string ServerProcess::stdoutText() const
     return stdout_;
 }
 
-ServerProcess::RunResult ServerProcess::run(const QStringList &args, std::chrono::milliseconds timeout)
+ServerProcess::RunResult ServerProcess::run(const QStringList &args, std::chrono::milliseconds timeout,
+                                            const std::string &input)
 {
     QTemporaryDir tmp;
     if (!tmp.isValid())
@@ -343,9 +344,15 @@ ServerProcess::RunResult ServerProcess::run(const QStringList &args, std::chrono
     const int errFd = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (outFd < 0 || errFd < 0)
         throw std::runtime_error("cannot create output files");
+    const QByteArray inPath = QFile::encodeName(tmp.filePath(QStringLiteral("in")));
+    {
+        QFile in(QFile::decodeName(inPath));
+        if (!in.open(QIODevice::WriteOnly) || in.write(input.data(), qint64(input.size())) != qint64(input.size()))
+            throw std::runtime_error("cannot write the input file");
+    }
     pid_t pid;
     try {
-        pid = Spawn(args, outFd, errFd);
+        pid = Spawn(args, outFd, errFd, inPath.constData());
     } catch (...) {
         ::close(outFd);
         ::close(errFd);

@@ -90,14 +90,16 @@ public:
     std::string log() const;         // the server's stderr so far
     std::string stdoutText() const;  // the server's stdout so far
 
-    // Runs the executable with args to completion (e.g. "migrate ...").
+    // Runs the executable with args to completion (e.g. "migrate ..."),
+    // input as its standard input.
     struct RunResult {
         int exitCode = -1;
         std::string out;
         std::string err;
     };
     static RunResult run(const QStringList &args,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                         const std::string &input = {});
 
     static QString executable();
 
