@@ -9,6 +9,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "server/base/log.h"
+#include "server/net/httproute.h"
 
 #include <array>
 #include <atomic>
@@ -30,218 +31,17 @@ namespace tarsel::server {
 
 namespace {
 
-constexpr std::string_view kRpcPrefix = "/datasnap/TServerMethods1.";
-constexpr std::string_view kHandshakePath = "/datasnap/handshake";
-constexpr std::string_view kPushPath = "/datasnap/push";
-constexpr std::string_view kHealthPath = "/health";
-// The sign-in: a call like the methods as far as the body limit goes.
-constexpr std::string_view kSessionPath = "/datasnap/session";
 constexpr std::string_view kBusyText = "Sunucu meşgul, lütfen tekrar deneyin";
 // Connections refused at once (503 written, then closed) at most; beyond
 // them a refused connection is closed without an answer.
 constexpr int kMaxRefusing = 64;
-// Longest accepted remote method name.
-constexpr std::size_t kMaxMethodName = 128;
 // After an error answer the client may still be sending its body; reading it
 // away for a while before closing keeps the kernel from resetting the
 // connection before the client has read our answer.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = 16 * 1024 * 1024;
 
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-enum class Route { Health, Handshake, Rpc, Push, NotFound, WrongVerb, Fallback };
-
-struct RouteMatch {
-    Route route = Route::NotFound;
-    std::string rpcMethod;
-    const char *allow = nullptr;  // for WrongVerb
-};
-
-bool ValidMethodName(std::string_view name)
-{
-    if (name.empty() || name.size() > kMaxMethodName)
-        return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-RouteMatch Classify(http::verb verb, std::string_view path)
-{
-    RouteMatch m;
-    auto expect = [&](Route r, http::verb wanted, const char *allow) {
-        if (verb == wanted) {
-            m.route = r;
-        } else {
-            m.route = Route::WrongVerb;
-            m.allow = allow;
-        }
-    };
-    if (path == kHealthPath) {
-        expect(Route::Health, http::verb::get, "GET");
-    } else if (path == kHandshakePath) {
-        expect(Route::Handshake, http::verb::get, "GET");
-    } else if (path == kSessionPath) {
-        // Sign-in and sign-out: the RPC handler's own path, like the handshake.
-        if (verb == http::verb::post || verb == http::verb::delete_) {
-            m.route = Route::Handshake;
-        } else {
-            m.route = Route::WrongVerb;
-            m.allow = "POST, DELETE";
-        }
-    } else if (path == kPushPath) {
-        expect(Route::Push, http::verb::get, "GET");
-    } else if (path.substr(0, kRpcPrefix.size()) == kRpcPrefix &&
-               ValidMethodName(path.substr(kRpcPrefix.size()))) {
-        expect(Route::Rpc, http::verb::post, "POST");
-        if (m.route == Route::Rpc)
-            m.rpcMethod = std::string(path.substr(kRpcPrefix.size()));
-    }
-    return m;
-}
-
-std::string FormatEndpoint(const tcp::endpoint &ep)
-{
-    const auto addr = ep.address();
-    if (addr.is_v6()) {
-        const auto v6 = addr.to_v6();
-        if (v6.is_v4_mapped())
-            return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string() + ':' +
-                   std::to_string(ep.port());
-        return '[' + addr.to_string() + "]:" + std::to_string(ep.port());
-    }
-    return addr.to_string() + ':' + std::to_string(ep.port());
-}
-
-// The "error" member of a small JSON object body, decoded; empty when absent.
-std::string ExtractJsonError(std::string_view body)
-{
-    if (body.size() > 64 * 1024)
-        body = body.substr(0, 64 * 1024);
-    const auto key = body.find("\"error\"");
-    if (key == std::string_view::npos)
-        return {};
-    std::size_t i = key + 7;
-    while (i < body.size() && (body[i] == ' ' || body[i] == ':' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r'))
-        ++i;
-    if (i >= body.size() || body[i] != '"')
-        return {};
-    std::string out;
-    for (++i; i < body.size() && body[i] != '"'; ++i) {
-        if (body[i] == '\\' && i + 1 < body.size()) {
-            ++i;
-            switch (body[i]) {
-            case 'n': case 'r': case 't': out += ' '; break;
-            case 'u':  // keep \uXXXX escapes as written; the log only needs a hint
-                out += "\\u";
-                break;
-            default: out += body[i]; break;
-            }
-        } else {
-            out += body[i];
-        }
-    }
-    return out;
-}
-
-std::string OutcomeFor(const Response &r, int status)
-{
-    if (!r.logNote.empty())
-        return r.logNote;
-    if (status < 400)
-        return "ok";
-    std::string text = ExtractJsonError(r.body);
-    if (!text.empty())
-        return text;
-    if (!r.body.empty() && r.body.size() < 4096 &&
-        (r.contentType.find("json") != std::string::npos || r.contentType.find("text") != std::string::npos))
-        return r.body;
-    return "hata";
-}
-
-bool HeaderTokenSafe(std::string_view s)
-{
-    for (char c : s)
-        if (c == '\r' || c == '\n' || c == '\0')
-            return false;
-    return true;
-}
-
 } // namespace
-
-// --------------------------------------------------------------------------
-// Request / Response helpers
-
-std::string_view Request::header(std::string_view name) const
-{
-    for (const auto &[k, v] : headers)
-        if (IEquals(k, name))
-            return v;
-    return {};
-}
-
-std::string JsonEscape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out;
-}
-
-Response Response::Json(int status, std::string jsonBody)
-{
-    Response r;
-    r.status = status;
-    r.body = std::move(jsonBody);
-    return r;
-}
-
-Response Response::Error(int status, std::string_view message)
-{
-    Response r;
-    r.status = status;
-    r.body = "{\"error\":\"" + JsonEscape(message) + "\"}";
-    r.logNote = std::string(message);
-    return r;
-}
 
 // --------------------------------------------------------------------------
 // Shared state
@@ -523,7 +323,7 @@ private:
 
         // Method calls and the sign-in carry small JSON texts; other routes
         // (the web side's forms, administration) keep the general limit.
-        const bool call = route_.route == Route::Rpc || path_ == kSessionPath;
+        const bool call = route_.call;
         bodyLimit_ = call ? std::min(st_->options.callBodyLimit, st_->options.bodyLimit) : st_->options.bodyLimit;
         const auto declared = parser_->content_length();
         if (declared && *declared > bodyLimit_) {
