@@ -63,11 +63,22 @@ int main(int argc, char **argv)
         sirano = q.value(0).toInt();
     }
     content = QByteArray();  // only the digest is kept
-    ResetPeak(0);
-    ResetPeak(server.pid());
-
     DSConnection desc;
     desc.Port = QString::number(server.port());
+    {
+        // Documents are for signed-in users.
+        DSConnection c;
+        c.Port = desc.Port;
+        c.Open();
+        const SignInAnswer a = c.SignIn(QStringLiteral("BENCH-PC"), QStringLiteral("BAYI"), QStringLiteral("1234"));
+        if (a.verdict != SignInAnswer::Verdict::Accepted) {
+            std::fprintf(stderr, "bench-stream: the sign-in was refused\n");
+            return 1;
+        }
+        desc.SessionToken = a.token;
+    }
+    ResetPeak(0);
+    ResetPeak(server.pid());
     const double clientBefore = PeakMiB(0), serverBefore = PeakMiB(server.pid());
     qint64 size = -1, received = 0;
     bool intact = false;

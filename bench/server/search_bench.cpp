@@ -359,8 +359,17 @@ int main(int argc, char **argv)
     description->Port = QString::number(server.port());
     TSonucBilgisi dealer;
     {
+        // Searches are for signed-in users: every connection carries the
+        // dealer's session.
         auto c = description->CloneDescription();
         c->Open();
+        const SignInAnswer a = c->SignIn(QStringLiteral("BENCH-PC"), QStringLiteral("BAYI"), QStringLiteral("1234"));
+        if (a.verdict != SignInAnswer::Verdict::Accepted) {
+            std::fprintf(stderr, "bench-search: the sign-in was refused\n");
+            return 1;
+        }
+        description->SessionToken = a.token;
+        c->SessionToken = a.token;
         TServerMethods1Client p(*c);
         TSonucBilgisi *r = p.BuyukGetir(QStringLiteral("DEMO-BAYI"));
         if (!r || r->CARINO() != carino) {
