@@ -87,7 +87,7 @@ const QStringList kMigration1 = {
 std::vector<Migration> BuildMigrations()
 {
     std::vector<Migration> list;
-    list.push_back({1, QStringLiteral("makineler, temsilciler, cariler, kullanıcılar"), kMigration1});
+    list.push_back({1, QStringLiteral("makineler, temsilciler, cariler, kullanıcılar"), kMigration1, {}});
     // One migration per method group; a group without tables yet adds none.
     const struct {
         int version;
@@ -101,6 +101,7 @@ std::vector<Migration> BuildMigrations()
     for (const auto &g : groups)
         if (!g.statements.isEmpty()) list.push_back({g.version, QString::fromUtf8(g.title), g.statements, {}});
     list.push_back({5, QStringLiteral("oturumlar; şifreler özet olarak"), SessionSchema(), HashStoredPasswords});
+    list.push_back({6, QStringLiteral("web sitesinden gelen hesap istekleri"), WebSchema(), {}});
     return list;
 }
 
@@ -168,6 +169,17 @@ QString ApplyDialect(const QString &sql, Dialect dialect)
     return out;
 }
 
+// The first key of the advisory lock ("tars"); the second is the schema's.
+constexpr int kSchemaLockKey = 0x74617273;
+
+void TakeSchemaLock(Db &db)
+{
+    if (db.dialect() == Dialect::PostgreSQL)
+        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(kSchemaLockKey));
+    else
+        db.exec(QStringLiteral("DELETE FROM schema_version WHERE version < 0"));
+}
+
 int CurrentSchemaVersion(Db &db)
 {
     const bool exists =
@@ -186,8 +198,15 @@ MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations)
 {
     CheckOrder(migrations);
 
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version ("
-                           "version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)"));
+    // Servers starting at once on an empty database: one creates the table,
+    // the others wait for it (PostgreSQL fails the second CREATE ... IF NOT
+    // EXISTS of a race instead of waiting).
+    db.transaction([&] {
+        if (db.dialect() == Dialect::PostgreSQL)
+            db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(kSchemaLockKey));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version ("
+                               "version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)"));
+    });
 
     MigrationReport report;
     report.before = CurrentSchemaVersion(db);
@@ -200,10 +219,9 @@ MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations)
     for (const Migration &m : migrations) {
         bool applied = false;
         db.transaction([&] {
-            if (db.dialect() == Dialect::PostgreSQL)
-                db.exec(QStringLiteral("LOCK TABLE schema_version IN SHARE ROW EXCLUSIVE MODE"));
-            // Checked inside the transaction: another server may have applied
-            // it while this one waited for the lock.
+            TakeSchemaLock(db);
+            // Checked under the lock: another server may have applied it
+            // while this one waited.
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM schema_version WHERE version = ?"), {m.version})
                     .toInt() > 0)
                 return;

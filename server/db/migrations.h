@@ -52,6 +52,14 @@ int LatestSchemaVersion();
 // unknown or unterminated placeholder.
 QString ApplyDialect(const QString &sql, Dialect dialect);
 
+// Inside a transaction: waits for, and takes, the lock that serialises what
+// creates or seeds across every server on the database, until the
+// transaction ends. PostgreSQL: a transaction advisory lock of the schema;
+// SQLite: the database's write lock, taken at once by a write that changes
+// nothing (a read first could leave two servers each waiting for the other).
+// Needs the table schema_version.
+void TakeSchemaLock(Db &db);
+
 // Highest applied version, 0 for a database without schema_version.
 int CurrentSchemaVersion(Db &db);
 

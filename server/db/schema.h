@@ -10,6 +10,7 @@ QStringList CatalogueSchema();  // migration 2: stock, prices, baskets, orders, 
 QStringList PromoSchema();      // migration 3: account movements, invoices, adverts, banners, documents, outbox
 QStringList HistorySchema();    // migration 4: what the history group needs beyond the above
 QStringList SessionSchema();    // migration 5: sessions of signed-in users
+QStringList WebSchema();        // migration 6: account requests sent from the web side
 
 class Db;
 // Migration 5: the passwords that older versions kept as they were typed

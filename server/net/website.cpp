@@ -359,28 +359,6 @@ Response AnswerPicture(Db &db, const Request &request)
     }
 }
 
-const char *const kAccessRequestsTable = R"(CREATE TABLE IF NOT EXISTS access_requests (
-    id             {{ID}},
-    bilgisayar_id  {{TEXT}} NOT NULL,
-    carino         {{BIGINT}} NOT NULL DEFAULT 0,
-    kullanici      {{TEXT}} NOT NULL DEFAULT '',
-    firmaadi       {{TEXT}} NOT NULL,
-    adres          {{TEXT}} NOT NULL DEFAULT '',
-    ilce           {{TEXT}} NOT NULL DEFAULT '',
-    sehir          {{TEXT}} NOT NULL DEFAULT '',
-    telefon        {{TEXT}} NOT NULL DEFAULT '',
-    fax            {{TEXT}} NOT NULL DEFAULT '',
-    vergi_dairesi  {{TEXT}} NOT NULL DEFAULT '',
-    vergi_no       {{TEXT}} NOT NULL DEFAULT '',
-    yetkili        {{TEXT}} NOT NULL DEFAULT '',
-    kullaniciadi   {{TEXT}} NOT NULL DEFAULT '',
-    email          {{TEXT}} NOT NULL DEFAULT '',
-    kargoambar     {{TEXT}} NOT NULL DEFAULT '',
-    aciklama       {{TEXT}} NOT NULL DEFAULT '',
-    ip_adresi      {{TEXT}} NOT NULL DEFAULT '',
-    kayit_tarihi   {{TEXT}} NOT NULL DEFAULT {{NOW}},
-    gonderildi     {{BOOL}} NOT NULL DEFAULT 0
-))";
 
 } // namespace
 
@@ -590,27 +568,9 @@ std::string RenderAccessForm(const AccessRequest &r, const std::vector<FieldErro
                                  {"!alanlar", rows}});
 }
 
-void EnsureWebsiteTables(Db &db)
-{
-    const QString create = ApplyDialect(QString::fromLatin1(kAccessRequestsTable), db.dialect());
-    const QString index = QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS access_requests_bilgisayar_id ON access_requests(bilgisayar_id)");
-    try {
-        db.transaction([&] {
-            db.exec(create);
-            db.exec(index);
-        });
-    } catch (const DbError &) {
-        // Two servers creating the table at once: PostgreSQL lets one of
-        // them fail. The table is there if it can be read.
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM access_requests"));
-    }
-}
-
 void InstallWebsite(HttpServer &server, DbPool &pool)
 {
     Files();  // a build without the pages fails here, at start-up
-    pool.run([](Db &db) { EnsureWebsiteTables(db); });
     InstallHealthCheck(server, pool);
     server.setFallbackHandler(MakeWebsiteHandler(pool));
 }

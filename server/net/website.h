@@ -34,12 +34,9 @@
 
 namespace tarsel::server {
 
-// Creates the access_requests table and its index when missing (SQLite and
-// PostgreSQL). Safe to run any number of times, also by two servers at once.
-void EnsureWebsiteTables(Db &db);
-
-// Runs EnsureWebsiteTables through the pool (waits for it) and installs the
-// web routes and the health check on server. Call before server.start().
+// Installs the web routes and the health check on server (the table
+// access_requests comes with the schema's migrations). Call before
+// server.start().
 void InstallWebsite(HttpServer &server, DbPool &pool);
 
 // The web routes as one handler (installed by InstallWebsite).

@@ -140,8 +140,8 @@ public:
     static void FailedMigrationLeavesNothingBehind(Db &db)
     {
         std::vector<Migration> list = {
-            {1, "bir", {"CREATE TABLE bir (id {{ID}})"}},
-            {2, "iki", {"CREATE TABLE iki (id {{ID}})", "CREATE TABLE bozuk (id {{ID}}, id {{INT}})"}},
+            {1, "bir", {"CREATE TABLE bir (id {{ID}})"}, {}},
+            {2, "iki", {"CREATE TABLE iki (id {{ID}})", "CREATE TABLE bozuk (id {{ID}}, id {{INT}})"}, {}},
         };
         EXPECT_THROW(RunMigrations(db, list), DbError);
         EXPECT_EQ(CurrentSchemaVersion(db), 1);

@@ -198,6 +198,25 @@ void ServerProcess::start(const QStringList &extraArgs, std::chrono::millisecond
     launch(extraArgs, timeout);
 }
 
+void ServerProcess::startOn(const QString &databaseUrl, const QStringList &extraArgs,
+                            std::chrono::milliseconds timeout)
+{
+    stop();
+    dir_ = std::make_unique<QTemporaryDir>();
+    if (!dir_->isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    {
+        QFile f(dir_->filePath(QStringLiteral("empty.conf")));
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the configuration file");
+    }
+    logPath_ = dir_->filePath(QStringLiteral("server.log"));
+    pg_.reset();
+    databaseUrl_ = databaseUrl;
+    dbArgs_ = {QStringLiteral("--db-threads"), QStringLiteral("2")};
+    launch(extraArgs, timeout);
+}
+
 void ServerProcess::launch(const QStringList &extraArgs, std::chrono::milliseconds timeout)
 {
     QStringList args{QStringLiteral("serve"),

@@ -53,6 +53,10 @@ public:
     // not report that it listens within the time-out.
     void start(const QStringList &extraArgs = {},
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Starts the server on a database it does not own (another server's,
+    // or one the test made), e.g. for several servers on one database.
+    void startOn(const QString &databaseUrl, const QStringList &extraArgs = {},
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Stops the server when it runs and starts it again on the same
     // database (and data folder), as a restarted server would be.
     void restart(const QStringList &extraArgs = {},
