@@ -133,7 +133,6 @@ struct RpcService::Impl {
 Response RpcService::Impl::call(Db &db, Request &request)
 {
     if (request.rpcMethod.empty()) {
-        if (request.target == wire::kHandshakePath) return Response::Json(200, HandshakeBody());
         return Response::Error(404, "Bilinmeyen adres: " + request.target);
     }
     const int id = wire::FindMethod(request.rpcMethod);
@@ -300,6 +299,12 @@ void RpcService::install(HttpServer &server)
     auto impl = impl_;
     RequestHandler calls = MakePoolHandler(impl->pool, [impl](Db &db, Request &request) { return impl->call(db, request); });
     server.setRpcHandler([impl, calls](Request request, ResponseCallback done) {
+        // The handshake needs no database: answered here, never queued
+        // behind the method calls (every client call begins with one).
+        if (request.rpcMethod.empty() && request.target == wire::kHandshakePath) {
+            done(Response::Json(200, HandshakeBody()));
+            return;
+        }
         if (request.rpcMethod.empty() && request.target == kSessionPath) {
             if (request.method == "POST") impl->signIn(std::move(request), std::move(done));
             else impl->signOut(std::move(request), std::move(done));

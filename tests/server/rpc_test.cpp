@@ -2,12 +2,25 @@
 // kind gets a clear error answer, changes nothing and leaves the server
 // serving.
 
+#include "tests/support/qtcoreapp.h"
 #include "tests/support/serverprocess.h"
 #include "tests/support/testhttp.h"
+
+#include "server/base/log.h"
+#include "server/db/pool.h"
+#include "server/net/httpserver.h"
+#include "server/net/rpc.h"
+#include "wire/methodtable.h"
 
 #include <gtest/gtest.h>
 
 #include <simdjson.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace tarsel::test;
 
@@ -121,4 +134,46 @@ TEST_F(RpcTest, HugeBodyIsRefusedBeforeItIsRead)
     EXPECT_EQ(r.status, 413) << r.curlError;
     const HttpResult ok = http.post(call("BuyukGetir"), R"({"params":["RPC-PC"]})");
     EXPECT_EQ(ok.status, 200);
+}
+
+// The handshake begins every client call and needs no database: it is
+// answered while every database worker is busy, a method call is not.
+TEST(RpcHandshake, IsAnsweredWhileEveryDatabaseWorkerIsBusy)
+{
+    using namespace tarsel::server;
+    SetLogSink([](std::string_view) {});
+    QTemporaryDir dir;
+    DbPool pool(ParseConnectionString(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("t.db")), dir.path()),
+                DbPoolOptions{1, 100});
+    pool.start();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(pool.tryPost([released](Db &) { released.wait(); }));
+    {
+        RpcService rpc(pool);
+        HttpServerOptions options;
+        options.address = "127.0.0.1";
+        options.port = 0;
+        HttpServer server(options);
+        rpc.install(server);
+        server.start();
+        const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            release.set_value();
+        });
+        HttpClient http;
+        const auto t0 = std::chrono::steady_clock::now();
+        const HttpResult handshake = http.get(base + std::string(tarsel::wire::kHandshakePath));
+        const auto waited = std::chrono::steady_clock::now() - t0;
+        EXPECT_EQ(handshake.status, 200) << handshake.body;
+        EXPECT_LT(waited, std::chrono::seconds(2)) << "the handshake waited for the database";
+        const HttpResult call = http.post(base + "/datasnap/TServerMethods1.BuyukGetir", R"({"params":["X"]})",
+                                          {"Content-Type: application/json"});
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << "the call did not queue";
+        releaser.join();
+        server.stop();
+    }
+    pool.stop();
+    SetLogSink({});
 }
