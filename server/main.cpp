@@ -20,6 +20,7 @@
 #include "server/base/password.h"
 #include "server/db/migrations.h"
 #include "server/net/push.h"
+#include "server/net/pushrelay.h"
 #include "server/net/limits.h"
 #include "server/net/rpc.h"
 #include "server/net/tls.h"
@@ -199,6 +200,15 @@ int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::i
     }
 
     PushHub push(config.pushOptions());  // outlives both servers
+    // Several instances on one PostgreSQL database: a notification sent to
+    // one reaches the push clients of all.
+    std::unique_ptr<PushRelay> relay;
+    if (settings.dialect == Dialect::PostgreSQL) {
+        relay = std::make_unique<PushRelay>(settings, push);
+        relay->start();
+        push.setRelay([r = relay.get()](const QJsonValue &value) { r->publish(value); });
+        LogInfo("Bildirimler aynı veritabanındaki diğer sunuculara da iletilir");
+    }
     RpcService rpc(pool, config.publicCallLimits());  // likewise
     HttpServerOptions mainOptions = config.httpOptions();
     HttpServerOptions webOptions = config.webHttpOptions();
@@ -231,6 +241,7 @@ int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::i
     signalContext.run();
 
     LogInfo(std::string("Sinyal alındı (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + "), kapanıyor");
+    if (relay) relay->stop();
     push.stop();  // closes the push sockets, which server.stop() does not know
     web.stop();
     server.stop();

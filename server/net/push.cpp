@@ -151,6 +151,7 @@ struct PushHub::Impl {
 
     PushOptions options;
     PushHub::Admission admission;  // set before the server starts
+    std::function<void(const QJsonValue &)> relay;  // likewise
     mutable std::mutex m;
     std::condition_variable cv;
     bool stopped = false;
@@ -748,6 +749,11 @@ void PushHub::accept(UpgradedConnection &&connection, WebSocketRequest &&request
     AcceptOn(impl_, std::move(connection), std::move(request));
 }
 
+void PushHub::setRelay(std::function<void(const QJsonValue &value)> relay)
+{
+    impl_->relay = std::move(relay);
+}
+
 void PushHub::notifyAll(const QJsonValue &value, std::function<void(NotifyResult)> done)
 {
     NotifyOn(*impl_, value, std::move(done));
@@ -832,6 +838,7 @@ RequestHandler PushHub::adminHandler()
                                           std::to_string(impl->options.maxMessage - 256) + " bayt)"));
             return;
         }
+        if (impl->relay) impl->relay(value);
         NotifyOn(*impl, value, [done](NotifyResult r) {
             LogInfo("Bildirim gönderildi: " + std::to_string(r.clients) + " istemci, " +
                     std::to_string(r.delivered) + " ulaştı, " + std::to_string(r.replied) + " true yanıtladı, " +

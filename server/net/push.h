@@ -90,6 +90,10 @@ public:
     using Admission = std::function<void(const WebSocketRequest &request, std::function<void(bool allowed)> decide)>;
     void setAdmission(Admission admission);
 
+    // Where a notification sent through the /admin route also goes (the
+    // other server instances, see pushrelay.h). Set before the server starts.
+    void setRelay(std::function<void(const QJsonValue &value)> relay);
+
     // Takes over an upgraded connection, plain or TLS (the WebSocket
     // handshake happens here). After stop() the socket is closed at once.
     void accept(UpgradedConnection &&connection, WebSocketRequest &&request);

@@ -1,10 +1,13 @@
 // Several tarsel-server processes on one database: starting at the same
 // moment on an empty database, each must come up, the schema must be
-// created once and the demo data seeded once.
+// created once and the demo data seeded once; on PostgreSQL a notification
+// sent to one reaches the push clients of both.
 
 #include "tests/support/pgtest.h"
 #include "tests/support/qtcoreapp.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
+#include "tests/server/push_testclient.h"
 
 #include "server/db/pool.h"
 
@@ -14,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <future>
 #include <thread>
 
 using namespace tarsel;
@@ -89,6 +93,53 @@ TEST_P(Instances, TwoServersStartingAtOnceOnAnEmptyDatabaseBothComeUpAndSeedOnce
         EXPECT_EQ(check.scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 4);
         EXPECT_EQ(check.scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE carino = 1201")).toInt(), 1);
     }
+}
+
+// What one instance is told to send reaches the push clients of the other
+// (through the database), each exactly once; a session opened on one
+// serves on the other.
+TEST(InstancesOnPostgreSQL, ANotificationToOneReachesThePushClientsOfBoth)
+{
+    if (!PgTestAvailable()) GTEST_SKIP() << "TARSEL_TEST_PG is not set";
+    ServerProcess a(ServerProcess::Database::FromEnvironment), b;
+    a.start({"--demo", "--push-timeout", "3"});
+    b.startOn(a.databaseUrl(), {"--demo", "--push-timeout", "3"});
+    HttpClient http;
+    const std::string token = OpenSession(http, a.url(""), "DEMO-BAYI", "BAYI");
+    ASSERT_FALSE(token.empty());
+    PushTestClient onA(a.port(), token), onB(b.port(), token);
+    ASSERT_TRUE(onA.open() && onB.open());
+    ASSERT_TRUE(onA.registerAs("istemci-a"));
+    ASSERT_TRUE(onB.registerAs("istemci-b"));
+
+    const auto notifyThrough = [&](ServerProcess &srv, const char *text) {
+        return std::async(std::launch::async, [&srv, text] {
+            HttpClient h;
+            return h.post(srv.url("/admin/notify"), std::string(R"({"value":")") + text + "\"}",
+                          {"Content-Type: application/json"});
+        });
+    };
+    const auto answered = [](PushTestClient &c) -> QString {
+        const auto msg = c.readJson();
+        if (!msg || msg->value("type").toString() != "notify") return QStringLiteral("<nothing>");
+        c.reply(msg->value("id").toInteger(), QJsonValue(true));
+        return msg->value("arg").toString();
+    };
+    for (ServerProcess *sender : {&a, &b}) {
+        const char *text = sender == &a ? "A'dan" : "B'den";
+        auto sent = notifyThrough(*sender, text);
+        EXPECT_EQ(answered(onA), text);
+        EXPECT_EQ(answered(onB), text);
+        const HttpResult r = sent.get();
+        EXPECT_EQ(r.status, 200) << r.body;
+    }
+    // Nothing twice: the next notification is the next one read.
+    auto third = notifyThrough(a, "son");
+    EXPECT_EQ(answered(onB), "son");
+    EXPECT_EQ(answered(onA), "son");
+    third.get();
+    EXPECT_EQ(b.stop(), 0) << b.log();
+    EXPECT_EQ(a.stop(), 0) << a.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Instances, ::testing::Values(false, true),
