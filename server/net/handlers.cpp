@@ -1,6 +1,9 @@
 #include "server/net/handlers.h"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace tarsel::server {
 
@@ -33,18 +36,66 @@ RequestHandler MakePoolHandler(DbPool &pool, PoolWork work)
     };
 }
 
+namespace {
+
+// What the last database check found; shared by the handler and the checks.
+struct HealthState {
+    std::mutex m;
+    bool checking = false;
+    std::chrono::steady_clock::time_point checkedAt;  // of the last check that ended
+    std::string error;                                // empty: the database answered
+};
+
+constexpr std::chrono::seconds kHealthCheckEvery{1};
+
+}  // namespace
+
 void InstallHealthCheck(HttpServer &server, DbPool &pool)
 {
-    server.setHealthHandler(MakePoolHandler(pool, [](Db &db, Request &) {
-        try {
-            db.scalar(QStringLiteral("SELECT 1"));
-            return Response::Json(200, "{\"status\":\"ok\",\"db\":\"ok\"}");
-        } catch (const DbError &e) {
-            Response r = Response::Json(503, "{\"status\":\"error\",\"db\":\"" + JsonEscape(e.what()) + "\"}");
-            r.logNote = std::string("veritabanı: ") + e.what();
-            return r;
+    auto state = std::make_shared<HealthState>();
+    state->checkedAt = std::chrono::steady_clock::now();  // the start-up has just used the database
+    server.setHealthHandler([&pool, state](Request, ResponseCallback done) {
+        std::string error;
+        bool startCheck = false;
+        {
+            std::lock_guard<std::mutex> lock(state->m);
+            error = state->error;
+            if (!state->checking && std::chrono::steady_clock::now() - state->checkedAt >= kHealthCheckEvery)
+                startCheck = state->checking = true;
         }
-    }));
+        if (startCheck) {
+            const bool queued = pool.tryPost([state](Db &db) {
+                std::string found;
+                try {
+                    db.scalar(QStringLiteral("SELECT 1"));
+                } catch (const DbError &e) {
+                    found = e.what();
+                }
+                std::lock_guard<std::mutex> lock(state->m);
+                state->error = std::move(found);
+                state->checking = false;
+                state->checkedAt = std::chrono::steady_clock::now();
+            });
+            if (!queued) {
+                std::lock_guard<std::mutex> lock(state->m);
+                state->checking = false;
+            }
+        }
+        const std::size_t queue = pool.queueLength();
+        const std::string tail = ",\"queue\":" + std::to_string(queue) + "}";
+        if (!error.empty()) {
+            Response r = Response::Json(503, "{\"status\":\"error\",\"db\":\"" + JsonEscape(error) + "\"" + tail);
+            r.logNote = "veritabanı: " + error;
+            done(std::move(r));
+        } else if (queue >= pool.maxQueue()) {
+            Response r = Response::Json(503, "{\"status\":\"busy\",\"db\":\"ok\"" + tail);
+            r.headers.emplace_back("Retry-After", "1");
+            r.logNote = "iş kuyruğu dolu";
+            done(std::move(r));
+        } else {
+            done(Response::Json(200, "{\"status\":\"ok\",\"db\":\"ok\"" + tail));
+        }
+    });
 }
 
 } // namespace tarsel::server

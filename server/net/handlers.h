@@ -18,8 +18,13 @@ using PoolWork = std::function<Response(Db &db, Request &request)>;
 // handler's use (stop the HTTP server before the pool).
 RequestHandler MakePoolHandler(DbPool &pool, PoolWork work);
 
-// GET /health: runs "SELECT 1" on a pool worker. Answers
-// {"status":"ok","db":"ok"}, or 503 {"status":"error","db":"<driver text>"}.
+// GET /health, answered on the network thread, never queued behind the
+// database work (a load balancer asks often, and most when the server is
+// busy). It answers what the last check of the database found
+// ({"status":"ok","db":"ok","queue":<jobs waiting>}), and starts a new check
+// ("SELECT 1" on a pool worker) when none runs and the last is older than a
+// second. 503 {"status":"error","db":"<driver text>"} while the database
+// fails, 503 {"status":"busy",...} while the job queue is full.
 void InstallHealthCheck(HttpServer &server, DbPool &pool);
 
 } // namespace tarsel::server

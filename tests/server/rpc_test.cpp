@@ -8,6 +8,7 @@
 
 #include "server/base/log.h"
 #include "server/db/pool.h"
+#include "server/net/handlers.h"
 #include "server/net/httpserver.h"
 #include "server/net/rpc.h"
 #include "wire/methodtable.h"
@@ -136,9 +137,10 @@ TEST_F(RpcTest, HugeBodyIsRefusedBeforeItIsRead)
     EXPECT_EQ(ok.status, 200);
 }
 
-// The handshake begins every client call and needs no database: it is
-// answered while every database worker is busy, a method call is not.
-TEST(RpcHandshake, IsAnsweredWhileEveryDatabaseWorkerIsBusy)
+// The handshake begins every client call and needs no database, and a load
+// balancer asks /health most when the server is busy: both are answered
+// while every database worker is busy, a method call is not.
+TEST(RpcHandshake, HandshakeAndHealthAreAnsweredWhileEveryDatabaseWorkerIsBusy)
 {
     using namespace tarsel::server;
     SetLogSink([](std::string_view) {});
@@ -156,6 +158,7 @@ TEST(RpcHandshake, IsAnsweredWhileEveryDatabaseWorkerIsBusy)
         options.port = 0;
         HttpServer server(options);
         rpc.install(server);
+        InstallHealthCheck(server, pool);
         server.start();
         const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
         std::thread releaser([&] {
@@ -168,6 +171,13 @@ TEST(RpcHandshake, IsAnsweredWhileEveryDatabaseWorkerIsBusy)
         const auto waited = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(handshake.status, 200) << handshake.body;
         EXPECT_LT(waited, std::chrono::seconds(2)) << "the handshake waited for the database";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the start-up's check is a second old
+        for (int i = 0; i < 3; ++i) {
+            const HttpResult health = http.get(base + "/health");
+            EXPECT_EQ(health.status, 200) << health.body;
+            EXPECT_EQ(JsonMember(health.body, "db"), "ok") << health.body;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500)) << "/health waited";
         const HttpResult call = http.post(base + "/datasnap/TServerMethods1.BuyukGetir", R"({"params":["X"]})",
                                           {"Content-Type: application/json"});
         EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << "the call did not queue";
