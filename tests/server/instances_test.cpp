@@ -142,6 +142,53 @@ TEST(InstancesOnPostgreSQL, ANotificationToOneReachesThePushClientsOfBoth)
     EXPECT_EQ(a.stop(), 0) << a.log();
 }
 
+// An order placed through one instance is in the other's answers at once.
+TEST(InstancesOnPostgreSQL, AnOrderPlacedThroughOneShowsThroughTheOther)
+{
+    if (!PgTestAvailable()) GTEST_SKIP() << "TARSEL_TEST_PG is not set";
+    ServerProcess a(ServerProcess::Database::FromEnvironment), b;
+    a.start({"--demo"});
+    b.startOn(a.databaseUrl(), {"--demo"});
+    HttpClient http;
+    const std::string token = OpenSession(http, a.url(""), "DEMO-BAYI", "BAYI");
+    ASSERT_FALSE(token.empty());
+    const auto call = [&](ServerProcess &srv, const std::string &method, const std::string &params) {
+        return http.post(srv.url("/datasnap/TServerMethods1." + method), "{\"params\":" + params + "}",
+                         {"Content-Type: application/json", BearerHeader(token)});
+    };
+    const auto orderCount = [&](ServerProcess &srv) {
+        const HttpResult r = call(srv, "OncekiSiparisler", "[1201]");
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.body;
+    };
+    const std::string before = orderCount(b);
+
+    server::Db db(server::ParseConnectionString(a.databaseUrl()), QStringLiteral("instances-order"));
+    const std::string sirano = db.scalar(QStringLiteral("SELECT sirano FROM users WHERE adi = 'BAYI'")).toString().toStdString();
+    const std::string stokno =
+        db.scalar(QStringLiteral("SELECT MIN(stokno) FROM stock WHERE aktif = 1 AND durum <> 0")).toString().toStdString();
+    const std::string carrier =
+        db.scalar(QStringLiteral("SELECT MIN(sirano) FROM carriers WHERE aktif = 1")).toString().toStdString();
+    const std::string carrierType =
+        db.scalar(QStringLiteral("SELECT kargo_turu FROM carriers WHERE sirano = ?"), {QString::fromStdString(carrier)})
+            .toString()
+            .toStdString();
+    const std::string record = R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FSirano":)" + sirano +
+                               R"(,"FCARINO":1201,"FMusteriTipi":3}})";
+    const HttpResult added = call(a, "SepetEkle2", "[" + record + ",1201," + stokno + R"(,"","",2,20,10,0,)" + sirano +
+                                                       ",0,0,0,0]");
+    ASSERT_EQ(added.status, 200) << added.body;
+    const HttpResult ordered =
+        call(a, "SiparisKaydet", "[" + record + ",1201,1," + carrierType + R"(,"iki sunucu",)" + sirano + "," + carrier + "]");
+    ASSERT_EQ(ordered.status, 200) << ordered.body;
+
+    const std::string after = orderCount(b);
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("iki sunucu"), std::string::npos) << after;
+    EXPECT_EQ(b.stop(), 0) << b.log();
+    EXPECT_EQ(a.stop(), 0) << a.log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Instances, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
