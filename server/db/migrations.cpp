@@ -101,7 +101,8 @@ std::vector<Migration> BuildMigrations()
     for (const auto &g : groups)
         if (!g.statements.isEmpty()) list.push_back({g.version, QString::fromUtf8(g.title), g.statements, {}});
     list.push_back({5, QStringLiteral("oturumlar; şifreler özet olarak"), SessionSchema(), HashStoredPasswords});
-    list.push_back({6, QStringLiteral("web sitesinden gelen hesap istekleri"), WebSchema(), {}});
+    // A table older servers created themselves: they may go on serving.
+    list.push_back({6, QStringLiteral("web sitesinden gelen hesap istekleri"), WebSchema(), {}, 5});
     return list;
 }
 
@@ -206,15 +207,38 @@ MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations)
             db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(kSchemaLockKey));
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version ("
                                "version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)"));
+        // Which older servers may serve each migration (added later than
+        // the table: older databases get the column here).
+        const bool hasColumn =
+            db.dialect() == Dialect::SQLite
+                ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('schema_version') "
+                                           "WHERE name = 'readable_from'"))
+                          .toInt() > 0
+                : db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                                           "current_schema() AND table_name = 'schema_version' AND "
+                                           "column_name = 'readable_from'"))
+                          .toInt() > 0;
+        if (!hasColumn) db.exec(QStringLiteral("ALTER TABLE schema_version ADD COLUMN readable_from INTEGER"));
     });
 
     MigrationReport report;
     report.before = CurrentSchemaVersion(db);
     const int latest = migrations.empty() ? 0 : migrations.back().version;
-    if (report.before > latest)
-        throw DbError("Veritabanı şeması (sürüm " + std::to_string(report.before) +
-                      ") bu sunucunun tanıdığı en yeni sürümden (" + std::to_string(latest) +
-                      ") yeni; sunucuyu güncelleyin");
+    if (report.before > latest) {
+        // A newer server has migrated the database: this one may go on only
+        // while each newer migration says an older server can read it.
+        const int blocking =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM schema_version WHERE version > ? AND "
+                                     "(readable_from IS NULL OR readable_from = 0 OR readable_from > ?)"),
+                      {latest, latest})
+                .toInt();
+        if (blocking > 0)
+            throw DbError("Veritabanı şeması (sürüm " + std::to_string(report.before) +
+                          ") bu sunucunun tanıdığı en yeni sürümden (" + std::to_string(latest) +
+                          ") yeni; sunucuyu güncelleyin");
+        LogInfo("Veritabanı şeması (sürüm " + std::to_string(report.before) + ") bu sunucudan (" +
+                std::to_string(latest) + ") yeni; yeni göçler bu sürümle çalışır olarak işaretli");
+    }
 
     for (const Migration &m : migrations) {
         bool applied = false;
@@ -235,8 +259,8 @@ MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations)
                 }
             }
             if (m.code) m.code(db);
-            db.exec(QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)"),
-                    {m.version, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+            db.exec(QStringLiteral("INSERT INTO schema_version (version, applied_at, readable_from) VALUES (?, ?, ?)"),
+                    {m.version, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), m.readableFrom});
             applied = true;
         });
         if (applied) {

@@ -40,6 +40,13 @@ struct Migration {
     // Work on the data that SQL alone cannot do, run after the statements in
     // the same transaction (may be empty).
     std::function<void(Db &)> code;
+    // The oldest server that may still serve a database with this migration
+    // applied, by the newest migration that server knows: an "expand" step
+    // (new tables, new columns with defaults, nothing the older code reads
+    // changed) sets the version before it, so that instances of the older
+    // version keep serving during a rolling upgrade. 0: only servers that
+    // know this migration.
+    int readableFrom = 0;
 };
 
 // The migrations of this server version, in ascending version order.
@@ -71,7 +78,8 @@ struct MigrationReport {
 
 // Applies the migrations not applied yet, in order. Throws DbError when a
 // statement fails (that migration is rolled back; earlier ones stay) and
-// when the database is newer than the newest migration of the list.
+// when the database holds a migration newer than the newest of the list
+// that is not marked readable by it (readableFrom).
 MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations = Migrations());
 
 } // namespace tarsel::server

@@ -157,6 +157,23 @@ public:
         list.pop_back();
         EXPECT_THROW(RunMigrations(db, list), DbError);
     }
+
+    // A rolling upgrade: a newer server's migration marked readable by the
+    // older version lets the older server go on; one that is not stops it.
+    static void OlderServerServesANewerSchemaOnlyWhereItIsMarkedReadable(Db &db)
+    {
+        const Migration one{1, "bir", {"CREATE TABLE bir (id {{ID}})"}, {}};
+        const Migration expand{2, "genişlet", {"ALTER TABLE bir ADD COLUMN ad {{TEXT}} NOT NULL DEFAULT ''"}, {}, 1};
+        const Migration contract{3, "daralt", {"CREATE TABLE uc (id {{ID}})"}, {}};
+        ASSERT_EQ(RunMigrations(db, {one, expand}).after, 2);
+        const MigrationReport older = RunMigrations(db, {one});
+        EXPECT_EQ(older.after, 2);
+        EXPECT_TRUE(older.applied.empty());
+        ASSERT_EQ(RunMigrations(db, {one, expand, contract}).after, 3);
+        EXPECT_THROW(RunMigrations(db, {one}), DbError);
+        EXPECT_THROW(RunMigrations(db, {one, expand}), DbError);
+        EXPECT_EQ(RunMigrations(db, {one, expand, contract}).after, 3);
+    }
 };
 
 class SqliteMigrationTest : public ::testing::Test {
@@ -183,6 +200,10 @@ TEST_F(SqliteMigrationTest, FirstSchemaHoldsTheAccountsAndEnforcesItsRules)
     MigrationChecks::FirstSchemaHoldsTheAccountsAndEnforcesItsRules(*db_);
 }
 TEST_F(SqliteMigrationTest, FailedMigrationLeavesNothingBehind) { MigrationChecks::FailedMigrationLeavesNothingBehind(*db_); }
+TEST_F(SqliteMigrationTest, OlderServerServesANewerSchemaOnlyWhereItIsMarkedReadable)
+{
+    MigrationChecks::OlderServerServesANewerSchemaOnlyWhereItIsMarkedReadable(*db_);
+}
 
 class PgMigrationTest : public ::testing::Test {
 protected:
@@ -210,5 +231,9 @@ TEST_F(PgMigrationTest, FirstSchemaHoldsTheAccountsAndEnforcesItsRules)
     MigrationChecks::FirstSchemaHoldsTheAccountsAndEnforcesItsRules(*db_);
 }
 TEST_F(PgMigrationTest, FailedMigrationLeavesNothingBehind) { MigrationChecks::FailedMigrationLeavesNothingBehind(*db_); }
+TEST_F(PgMigrationTest, OlderServerServesANewerSchemaOnlyWhereItIsMarkedReadable)
+{
+    MigrationChecks::OlderServerServesANewerSchemaOnlyWhereItIsMarkedReadable(*db_);
+}
 
 } // namespace
