@@ -1,6 +1,8 @@
 #include "server/net/httproute.h"
 
-#include <cstdio>
+#include "wire/json.h"
+
+#include <simdjson.h>
 
 namespace http = boost::beast::http;
 namespace net = boost::asio;
@@ -31,34 +33,18 @@ bool ValidMethodName(std::string_view name)
     return true;
 }
 
-// The "error" member of a small JSON object body, decoded; empty when absent.
+// The "error" member of a small JSON object body; empty when absent or when
+// the body is no JSON object.
 std::string ExtractJsonError(std::string_view body)
 {
-    if (body.size() > 64 * 1024)
-        body = body.substr(0, 64 * 1024);
-    const auto key = body.find("\"error\"");
-    if (key == std::string_view::npos)
-        return {};
-    std::size_t i = key + 7;
-    while (i < body.size() && (body[i] == ' ' || body[i] == ':' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r'))
-        ++i;
-    if (i >= body.size() || body[i] != '"')
-        return {};
-    std::string out;
-    for (++i; i < body.size() && body[i] != '"'; ++i) {
-        if (body[i] == '\\' && i + 1 < body.size()) {
-            ++i;
-            switch (body[i]) {
-            case 'n': case 'r': case 't': out += ' '; break;
-            case 'u':  // keep \uXXXX escapes as written; the log only needs a hint
-                out += "\\u";
-                break;
-            default: out += body[i]; break;
-            }
-        } else {
-            out += body[i];
-        }
-    }
+    if (body.size() > 64 * 1024 || body.find("\"error\"") == std::string_view::npos) return {};
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    std::string_view text;
+    if (parser.parse(body.data(), body.size()).get(doc) || doc["error"].get_string().get(text)) return {};
+    std::string out(text);
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';  // one log line
     return out;
 }
 
@@ -167,29 +153,11 @@ std::string_view Request::header(std::string_view name) const
 
 std::string JsonEscape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out;
+    // The wire's own writer: one escaping rule for every JSON text we write.
+    wire::JsonWriter w;
+    w.string(text);
+    std::string quoted = w.take();
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 Response Response::Json(int status, std::string jsonBody)
