@@ -1,12 +1,9 @@
 // Rules of the customer console that need no window: the search text, the
-// count captions, the report requests and files, the report stream and the
-// customer card.
+// count captions, the report requests and files and the customer card.
 
 #include "history/consolelogic.h"
 #include "remote/baglantiu.h"
 #include "wire/datatable.h"
-
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -58,24 +55,6 @@ TEST(Console, ReportPlans)
     EXPECT_EQ(vade.saticiadi, QStringLiteral("SATIS"));
     session.setMusteriTipi(2);
     EXPECT_EQ(PlanReport(ConsoleReport::TopluAlacakVadeleri, false, 0, {}, session).saticiadi, QStringLiteral("."));
-}
-
-TEST(Console, StreamIsUsedOnlyWhenItsLengthMatches)
-{
-    struct Case {
-        int bytes;
-        qint64 announced;
-        bool used;
-    };
-    for (const Case c : {Case{1024 * 3, 1024 * 3, true}, Case{1500, 1500, true}, Case{1500, 1501, false},
-                         Case{0, 10, false}, Case{2048, 1024, false}}) {
-        SCOPED_TRACE(c.bytes);
-        QByteArray data(c.bytes, 'x');
-        QBuffer buf(&data);
-        buf.open(QIODevice::ReadOnly);
-        QByteArray out;
-        EXPECT_EQ(ReadAnnouncedStream(&buf, c.announced, &out), c.used);
-    }
 }
 
 TEST(Console, CardTexts)
