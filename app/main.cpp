@@ -27,8 +27,10 @@
 #include "util/processexit.h"
 
 #include <QCommandLineParser>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -63,6 +65,19 @@ void UseTurkishWhenNoRegionalSettings()
     if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
 }
 
+// Qt's own dialogs (file dialog, date picker) speak Turkish when the system
+// has Qt's Turkish translations (Debian: qt6-translations-l10n); the texts
+// the program sets itself are Turkish anyway.
+void UseQtTurkishTexts(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -72,6 +87,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
     QCoreApplication::setOrganizationName(QStringLiteral("tarselotomotiv"));
     UseTurkishWhenNoRegionalSettings();
+    UseQtTurkishTexts(app);
 
     QCommandLineParser parser;
     parser.addHelpOption();
