@@ -7,6 +7,7 @@
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "server/db/pool.h"
+#include "tests/support/bytes.h"
 #include "tests/support/serverprocess.h"
 
 #include <QCoreApplication>
@@ -50,14 +51,7 @@ int main(int argc, char **argv)
     server.start({"--demo", "--machine", "BENCH-PC"});
 
     // The document, of bytes that do not compress.
-    QByteArray content(qsizetype(megabytes) * 1024 * 1024, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char &c : content) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x & 0xFF);
-    }
+    QByteArray content = tarsel::test::IncompressibleBytes(qsizetype(megabytes) * 1024 * 1024);
     const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
     int sirano = 0;
     {

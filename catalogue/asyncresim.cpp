@@ -1,10 +1,14 @@
 #include "catalogue/asyncresim.h"
 
+#include "remote/clienttls.h"
+#include "util/deployment.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QtDebug>
 
 namespace tarsel {
 
@@ -52,8 +56,21 @@ void TAsyncResim::setUrl(const QString &url)
         old->deleteLater();
     }
     ++started_;
-    QNetworkReply *reply = FHTTPClient->get(QNetworkRequest(QUrl(FUrl)));
+    const QUrl address(FUrl);
+    QNetworkRequest request(address);
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    {
+        static const QSslConfiguration tls = ClientSslConfiguration(Deployment().caFile);
+        request.setSslConfiguration(tls);
+    }
+    QNetworkReply *reply = FHTTPClient->get(request);
     FHTTPRequest = reply;
+    // A picture whose server fails verification stays away like any other
+    // missing picture; the reason goes to the log.
+    connect(reply, &QNetworkReply::sslErrors, this, [address](const QList<QSslError> &errors) {
+        qWarning().noquote() << "TLS: resim sunucusunun sertifikası doğrulanamadı:" << address.toString() << "-"
+                             << DescribeSslErrors(errors);
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (iptal) reply->abort();
     });

@@ -7,7 +7,9 @@
 // after "image/": jpeg or jpg, png, bmp; anything else, parameters included,
 // shows nothing) and the body is decoded; the status code is not looked at.
 // Nothing is ever reported to the user: a missing or unusable answer leaves
-// the control empty, so what lies beneath stays visible. Destroying the
+// the control empty, so what lies beneath stays visible. An https address is
+// verified against the system's issuers and the deployment's caFile; a
+// certificate that fails is logged (qWarning) and shows nothing. Destroying the
 // control cancels a download that is still running.
 
 #include "controls/picturebox.h"

@@ -543,40 +543,33 @@ void GridModel::sort(int column, Qt::SortOrder order)
     if (!sortingAllowed_ || !cols_[std::size_t(column)].sortable) return;
     if (column == sortColumn_ && order == sortOrder_) return;
 
+    resort([&] {
+        sortColumn_ = column;
+        sortOrder_ = order;
+    });
+}
+
+void GridModel::clearSort()
+{
+    if (sortColumn_ < 0) return;
+    resort([&] { sortColumn_ = -1; });
+}
+
+void GridModel::resort(const std::function<void()> &changeOrder)
+{
+    // Persistent indexes (selection, current row) follow their source rows.
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> sources;
     sources.reserve(std::size_t(before.size()));
     for (const QModelIndex &i : before) sources.push_back(sourceRowAt(i.row()));
 
-    sortColumn_ = column;
-    sortOrder_ = order;
+    changeOrder();
     rebuildOrder();
     rebuildVisible();
 
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const int r = rowOfSourceRow(sources[std::size_t(i)]);
-        after.append(r < 0 ? QModelIndex() : index(r, before[i].column()));
-    }
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    Q_EMIT sortChanged();
-    Q_EMIT contentChanged();
-}
-
-void GridModel::clearSort()
-{
-    if (sortColumn_ < 0) return;
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> sources;
-    for (const QModelIndex &i : before) sources.push_back(sourceRowAt(i.row()));
-    sortColumn_ = -1;
-    rebuildOrder();
-    rebuildVisible();
-    QModelIndexList after;
     for (qsizetype i = 0; i < before.size(); ++i) {
         const int r = rowOfSourceRow(sources[std::size_t(i)]);
         after.append(r < 0 ? QModelIndex() : index(r, before[i].column()));

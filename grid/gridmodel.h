@@ -20,6 +20,7 @@
 #include <QLocale>
 
 #include <memory>
+#include <functional>
 #include <vector>
 
 namespace tarsel {
@@ -160,6 +161,9 @@ private:
     };
 
     void bindColumns();
+    // Changes the sort by changeOrder, then rebuilds the rows; persistent
+    // indexes follow their source rows.
+    void resort(const std::function<void()> &changeOrder);
     void rebuildOrder();    // sorting over all table rows
     void rebuildVisible();  // filters over the sorted rows
     void rebuildIndex();

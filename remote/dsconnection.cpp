@@ -1,5 +1,8 @@
 #include "remote/dsconnection.h"
 
+#include "remote/clienttls.h"
+#include "util/deployment.h"
+
 #include "wire/json.h"
 #include "wire/methodtable.h"
 
@@ -54,7 +57,7 @@ size_t onHeader(char *data, size_t size, size_t n, void *user)
 
 }  // namespace
 
-DSConnection::DSConnection() { globalInit(); }
+DSConnection::DSConnection() : UseTls(Deployment().serverTls), CaFile(Deployment().caFile) { globalInit(); }
 
 DSConnection::~DSConnection() { Close(); }
 
@@ -77,6 +80,8 @@ void DSConnection::CopyDescriptionFrom(const DSConnection &o)
     ConnectTimeoutMs = o.ConnectTimeoutMs;
     StallTimeoutSec = o.StallTimeoutSec;
     SessionToken = o.SessionToken;
+    UseTls = o.UseTls;
+    CaFile = o.CaFile;
 }
 
 QString DSConnection::BaseUrl() const
@@ -86,7 +91,7 @@ QString DSConnection::BaseUrl() const
     QString ctx = DatasnapContext;
     if (!ctx.startsWith(u'/')) ctx.prepend(u'/');
     if (!ctx.endsWith(u'/')) ctx.append(u'/');
-    return QStringLiteral("http://") + host + u':' + Port.trimmed() + ctx;
+    return (UseTls ? QStringLiteral("https://") : QStringLiteral("http://")) + host + u':' + Port.trimmed() + ctx;
 }
 
 void DSConnection::Open()
@@ -188,6 +193,7 @@ HttpResult DSConnection::perform(const std::string &url, std::string *postBody, 
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &rx);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    if (UseTls) ApplyCurlTls(h, CaFile);
 
     struct curl_slist *headers = nullptr;
     if (postBody) {
@@ -207,6 +213,10 @@ HttpResult DSConnection::perform(const std::string &url, std::string *postBody, 
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
+        if (UseTls) {
+            const QString tls = CurlTlsFailureText(rc, errbuf, QString::fromStdString(url));
+            if (!tls.isEmpty()) throw ConnectionError(tls.toStdString());
+        }
         std::string why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         throw ConnectionError("Sunucu ile iletişim kurulamadı: " + why);
     }

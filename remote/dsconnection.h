@@ -68,6 +68,13 @@ public:
     // ("Authorization: Bearer <token>"). It is part of the description, so the
     // private copy made for each call carries it too.
     QByteArray SessionToken;
+    // https instead of http; the server's certificate is verified against
+    // the system's issuers and CaFile (PEM, when not empty). Both start as
+    // the deployment settings say (serverTls, caFile in tarselb2b.conf).
+    // A certificate that fails verification ends the call with a
+    // ConnectionError whose text is kCertificateNotVerifiedText.
+    bool UseTls = false;
+    QString CaFile;
 
     // A new, closed connection with the same description.
     std::unique_ptr<DSConnection> CloneDescription() const;

@@ -1,5 +1,8 @@
 #include "remote/pushchannel.h"
 
+#include "remote/clienttls.h"
+#include "util/deployment.h"
+
 #include <QAbstractSocket>
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -9,6 +12,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -32,6 +36,8 @@ public:
         QUrl url;
         QString channel, managerId, callbackId, clientId;
         QByteArray sessionToken;  // sent with the upgrade request when set
+        bool tls = false;
+        QString caFile;
         int firstDelayMs = 500, maxDelayMs = 30000;
         int pingIntervalMs = 30000, pongTimeoutMs = 15000;
         int generation = 0;
@@ -46,12 +52,22 @@ public Q_SLOTS:
         connect(ws_, &QWebSocket::connected, this, &PushChannelWorker::onConnected);
         connect(ws_, &QWebSocket::disconnected, this, [this] { lost(closeText()); });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-        connect(ws_, &QWebSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { lost(ws_->errorString()); });
+        connect(ws_, &QWebSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { onError(e); });
 #else
         connect(ws_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this](QAbstractSocket::SocketError) { lost(ws_->errorString()); });
+                [this](QAbstractSocket::SocketError e) { onError(e); });
 #endif
         connect(ws_, &QWebSocket::textMessageReceived, this, &PushChannelWorker::onText);
+        if (s_.tls) {
+            ws_->setSslConfiguration(ClientSslConfiguration(s_.caFile));
+            connect(ws_, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+                qWarning().noquote() << "TLS: bildirim kanalının sertifikası doğrulanamadı:" << s_.url.toString()
+                                     << "-" << DescribeSslErrors(errors);
+                // The socket gives up on its own now; the error or the
+                // disconnection that follows reports this reason.
+                failReason_ = QString::fromUtf8(kCertificateNotVerifiedText);
+            });
+        }
         connect(ws_, &QWebSocket::pong, this, [this](quint64, const QByteArray &) { pongDeadline_->stop(); });
 
         reconnectTimer_ = singleShot(&PushChannelWorker::connectNow);
@@ -103,6 +119,18 @@ private:
         t->setSingleShot(true);
         connect(t, &QTimer::timeout, this, f);
         return t;
+    }
+
+    void onError(QAbstractSocket::SocketError e)
+    {
+        if (s_.tls && (e == QAbstractSocket::SslHandshakeFailedError || e == QAbstractSocket::SslInternalError ||
+                       e == QAbstractSocket::SslInvalidUserDataError)) {
+            qWarning().noquote() << "TLS: bildirim kanalına güvenli bağlantı kurulamadı:" << s_.url.toString() << "-"
+                                 << ws_->errorString();
+            lost(QString::fromUtf8(kSecureConnectionFailedText));
+            return;
+        }
+        lost(ws_->errorString());
     }
 
     void setState(PushChannelClient::State st)
@@ -213,7 +241,8 @@ private:
 
 PushChannelClient::PushChannelClient(QObject *parent)
     : QObject(parent), channel_(QStringLiteral("KelvasOto")), managerId_(QStringLiteral("KelvasOtoId")),
-      clientId_(QUuid::createUuid().toString(QUuid::WithoutBraces))
+      clientId_(QUuid::createUuid().toString(QUuid::WithoutBraces)), tls_(Deployment().serverTls),
+      caFile_(Deployment().caFile)
 {
 }
 
@@ -242,10 +271,10 @@ void PushChannelClient::setKeepAlive(int intervalMs, int timeoutMs)
     pongTimeoutMs_ = std::max(100, timeoutMs);
 }
 
-QUrl PushChannelClient::pushUrl(const QString &host, quint16 port)
+QUrl PushChannelClient::pushUrl(const QString &host, quint16 port, bool tls)
 {
     QUrl url;
-    url.setScheme(QStringLiteral("ws"));
+    url.setScheme(tls ? QStringLiteral("wss") : QStringLiteral("ws"));
     url.setHost(host.trimmed());
     url.setPort(port);
     url.setPath(QStringLiteral("/datasnap/push"));
@@ -255,7 +284,7 @@ QUrl PushChannelClient::pushUrl(const QString &host, quint16 port)
 void PushChannelClient::start(const QString &host, quint16 port)
 {
     stop();
-    url_ = pushUrl(host, port);
+    url_ = pushUrl(host, port, tls_);
     running_ = true;
     ++generation_;
 
@@ -266,6 +295,8 @@ void PushChannelClient::start(const QString &host, quint16 port)
     s.callbackId = callbackId();
     s.clientId = clientId_;
     s.sessionToken = sessionToken_;
+    s.tls = tls_;
+    s.caFile = caFile_;
     s.firstDelayMs = firstDelayMs_;
     s.maxDelayMs = maxDelayMs_;
     s.pingIntervalMs = pingIntervalMs_;

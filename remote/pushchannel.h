@@ -2,7 +2,8 @@
 // Client end of the server push channel.
 //
 // PushChannelClient keeps one WebSocket to ws://<host>:<port>/datasnap/push
-// open and registers on it for the callback channel "KelvasOto" with the
+// (wss:// when TLS is on: the server's certificate is verified against the
+// system's issuers and the CA file, see remote/clienttls.h) open and registers on it for the callback channel "KelvasOto" with the
 // manager id "KelvasOtoId", its client id and a callback name (the messages
 // are described in docs/protocol.md, "Push channel"). For every
 // notification the server sends, the client answers the JSON value true at
@@ -53,6 +54,13 @@ public:
     void setClientId(const QString &clientId);    // default: a new UUID
     // The signed-in session, sent with the connection's upgrade request.
     void setSessionToken(const QByteArray &token) { sessionToken_ = token; }
+    // wss instead of ws, and an extra trusted issuer (PEM); both start as the
+    // deployment settings say (serverTls, caFile). A certificate that fails
+    // verification is reported through disconnected() with
+    // kCertificateNotVerifiedText (the detail goes to the log).
+    void setTls(bool on) { tls_ = on; }
+    void setCaFile(const QString &caFile) { caFile_ = caFile; }
+    bool tls() const { return tls_; }
     // First and largest delay before a reconnect, in milliseconds.
     void setReconnectDelays(int firstMs, int maxMs);
     // A ping every intervalMs while registered; no pong within timeoutMs
@@ -64,8 +72,8 @@ public:
     QString callbackId() const { return callbackId_.isEmpty() ? channel_ : callbackId_; }
     QString clientId() const { return clientId_; }
 
-    // ws://host:port/datasnap/push
-    static QUrl pushUrl(const QString &host, quint16 port);
+    // ws://host:port/datasnap/push, or wss:// with tls
+    static QUrl pushUrl(const QString &host, quint16 port, bool tls = false);
 
     // Starts (or restarts) the channel for the server at host:port and
     // returns at once; the connection is made on the channel's thread.
@@ -102,6 +110,8 @@ private:
     QString callbackId_;
     QString clientId_;
     QByteArray sessionToken_;
+    bool tls_ = false;
+    QString caFile_;
     int firstDelayMs_ = 500;
     int maxDelayMs_ = 30000;
     int pingIntervalMs_ = 30000;

@@ -9,8 +9,9 @@
 # The client's folders, lowest first; a folder may include only folders below
 # it. The server sits beside the client's screens: it may include wire/,
 # util/ and remote/ (the transfer objects) and nothing of the client's screens.
-# Inside server/, the demo data is a library of its own that only the
-# program's main and the tests include.
+# Inside server/, the rooms are layers too (base < db < auth < documents <
+# methods < net < server/ itself); the demo data is a library of its own that
+# only the program's main and the tests include.
 # Tests and benchmarks may include anything; nothing includes them but tests
 # and benchmarks.
 set -euo pipefail
@@ -21,10 +22,13 @@ check_only=0
 
 layers="wire util remote grid controls signin catalogue basket history promo app"
 server_may="wire util remote"
+# The server's rooms, lowest first; server/ itself (main, settings) is on top.
+server_rooms="server/base server/db server/auth server/documents server/methods server/net server"
 
 rank() {
-  local i=0 l
-  for l in $layers; do
+  local i=0 l list=$layers
+  case "$1" in server*) list=$server_rooms ;; esac
+  for l in $list; do
     [ "$l" = "$1" ] && { echo $i; return; }
     i=$((i + 1))
   done
@@ -71,7 +75,11 @@ bad=$(
     case "$from" in
       server*)
         case "$to" in
-          server*) continue ;;
+          server*)
+            rf=$(rank "$from"); rt=$(rank "$to")
+            if [ "$rf" -ge 0 ] && [ "$rt" -ge "$rf" ]; then
+              echo "$file: $from -> $to (upwards; rooms lowest first: $server_rooms)"
+            fi ;;
           *) case " $server_may " in *" $to "*) ;; *) echo "$file: server -> $to (the server includes only: $server_may)" ;; esac ;;
         esac
         continue ;;
@@ -89,4 +97,4 @@ if [ -n "$bad" ]; then
   echo "$bad"
   exit 1
 fi
-echo "include-graph: every edge runs downwards ($layers; server beside them on $server_may)"
+echo "include-graph: every edge runs downwards ($layers; server beside them on $server_may, its rooms $server_rooms)"

@@ -13,7 +13,7 @@ PACKAGES=(
   rapidjson-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 postgresql postgresql-client
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
 )
 

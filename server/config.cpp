@@ -55,6 +55,22 @@ bool ParseBool(const QString &text, const QString &what)
     Fail(QStringLiteral("%1 için geçersiz değer \"%2\" (1/0, true/false bekleniyor)").arg(what, text));
 }
 
+// A file named in the settings: relative paths are taken from baseDir.
+QString FilePath(const QString &v, const QString &baseDir)
+{
+    if (v.trimmed().isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(baseDir).absoluteFilePath(v.trimmed()));
+}
+
+qint64 ByteSize(const QString &v, const QString &what, qint64 min, qint64 max)
+{
+    const auto n = ParseByteSize(v);
+    if (!n || *n < min || *n > max)
+        Fail(QStringLiteral("%1 için geçersiz değer \"%2\" (bayt; K, M, G eki olabilir; en az %3)").arg(what, v).arg(min));
+    return *n;
+}
+
 const std::vector<Setting> &Settings()
 {
     static const std::vector<Setting> settings = {
@@ -128,6 +144,44 @@ const std::vector<Setting> &Settings()
          }},
         {nullptr, "message",
          [](ServerConfig &c, const QString &v, const QString &) { c.notifyMessage = v; }},
+        {"tls/certificate", "tls-cert",
+         [](ServerConfig &c, const QString &v, const QString &baseDir) { c.tlsCertificate = FilePath(v, baseDir); }},
+        {"tls/key", "tls-key",
+         [](ServerConfig &c, const QString &v, const QString &baseDir) { c.tlsKey = FilePath(v, baseDir); }},
+        {"tls/chain", "tls-chain",
+         [](ServerConfig &c, const QString &v, const QString &baseDir) { c.tlsChain = FilePath(v, baseDir); }},
+        {"tls/handshake_timeout", "tls-handshake-timeout",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.tlsHandshakeTimeoutSec = static_cast<int>(ParseInt(v, QStringLiteral("tls-handshake-timeout"), 1, 600));
+         }},
+        {"limits/max_connections", "max-connections",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.maxConnections = ParseInt(v, QStringLiteral("max-connections"), 1, 10000000);
+         }},
+        {"limits/max_connections_per_address", "max-connections-per-address",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.maxConnectionsPerAddress = ParseInt(v, QStringLiteral("max-connections-per-address"), 1, 10000000);
+         }},
+        {"limits/request_timeout", "request-timeout",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.requestTimeoutSec = static_cast<int>(ParseInt(v, QStringLiteral("request-timeout"), 1, 86400));
+         }},
+        {"limits/call_body_limit", "call-body-limit",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.callBodyLimit = ByteSize(v, QStringLiteral("call-body-limit"), 1024, qint64(4) << 30);
+         }},
+        {"limits/public_rate", "public-rate",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.publicRate = double(ParseInt(v, QStringLiteral("public-rate"), 1, 1000000));
+         }},
+        {"limits/public_burst", "public-burst",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.publicBurst = static_cast<int>(ParseInt(v, QStringLiteral("public-burst"), 1, 1000000));
+         }},
+        {"limits/pending_body_memory", "pending-body-memory",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.pendingBodyMemory = ByteSize(v, QStringLiteral("pending-body-memory"), 1024, qint64(1) << 40);
+         }},
     };
     return settings;
 }
@@ -234,6 +288,16 @@ QString HelpText()
         "  --user AD         register-machine: bilgisayarın kaydedileceği kullanıcı\n"
         "  --push-timeout S  bildirime yanıt vermeyen istemcinin düşürülme süresi, saniye (varsayılan 10)\n"
         "  --message METİN   notify: gönderilecek bildirim metni (varsayılan \"yenile\")\n"
+        "  --tls-cert DOSYA  TLS sertifikası (PEM); anahtarla birlikte verilince iki port da\n"
+        "                    yalnızca HTTPS/WSS konuşur\n"
+        "  --tls-key DOSYA   sertifikanın özel anahtarı (PEM)\n"
+        "  --tls-chain DOSYA ara sertifikalar (PEM), isteğe bağlı\n"
+        "  --tls-handshake-timeout S TLS el sıkışması süre sınırı, saniye (varsayılan 10)\n"
+        "  --max-connections N en çok açık bağlantı, iki port birlikte (varsayılan 10000)\n"
+        "  --max-connections-per-address N bir adresten en çok bağlantı (varsayılan 256)\n"
+        "  --request-timeout S bir isteğin başlığı ve gövdesi için süre sınırı, saniye (varsayılan 60)\n"
+        "  --call-body-limit B metot çağrılarının en büyük gövdesi (varsayılan 256K)\n"
+        "  --pending-body-memory B gelmekte olan istek gövdeleri için toplam bellek (varsayılan 64M)\n"
         "  -h, --help        bu yardımı gösterir\n"
         "  --version         sürümü gösterir\n");
 }
@@ -247,7 +311,24 @@ HttpServerOptions ServerConfig::httpOptions() const
     o.bodyLimit = static_cast<std::size_t>(bodyLimit);
     o.readTimeout = std::chrono::seconds(readTimeoutSec);
     o.shutdownGrace = std::chrono::seconds(shutdownGraceSec);
+    o.callBodyLimit = static_cast<std::size_t>(callBodyLimit);
+    o.requestTimeout = std::chrono::seconds(requestTimeoutSec);
+    o.handshakeTimeout = std::chrono::seconds(tlsHandshakeTimeoutSec);
     return o;
+}
+
+TlsFiles ServerConfig::tlsFiles() const
+{
+    return TlsFiles{tlsCertificate.toStdString(), tlsKey.toStdString(), tlsChain.toStdString()};
+}
+
+ConnectionLimits ServerConfig::connectionLimits() const
+{
+    ConnectionLimits l;
+    l.maxConnections = static_cast<std::size_t>(maxConnections);
+    l.maxConnectionsPerAddress = static_cast<std::size_t>(maxConnectionsPerAddress);
+    l.pendingBodyMemory = static_cast<std::size_t>(pendingBodyMemory);
+    return l;
 }
 
 HttpServerOptions ServerConfig::webHttpOptions() const
@@ -263,6 +344,32 @@ DbPoolOptions ServerConfig::dbPoolOptions() const
     o.threads = dbThreads;
     o.maxQueue = static_cast<std::size_t>(queueLimit);
     return o;
+}
+
+PushOptions ServerConfig::pushOptions() const
+{
+    PushOptions o;
+    o.replyTimeout = std::chrono::seconds(pushReplyTimeoutSec);
+    return o;
+}
+
+RateLimitOptions ServerConfig::publicCallLimits() const
+{
+    RateLimitOptions o;
+    o.perSecond = publicRate;
+    o.burst = publicBurst;
+    return o;
+}
+
+NotifyTarget ServerConfig::notifyTarget() const
+{
+    NotifyTarget t;
+    t.listenAddress = listenAddress;
+    t.port = port;
+    t.replyTimeout = std::chrono::seconds(pushReplyTimeoutSec);
+    t.message = notifyMessage;
+    t.tls = tls();
+    return t;
 }
 
 ConfigResult ParseServerConfig(const QStringList &arguments)
@@ -356,6 +463,11 @@ ConfigResult ParseServerConfig(const QStringList &arguments)
         for (const auto &[setting, value] : cli)
             setting->apply(c, value, QDir::currentPath());
 
+        if (c.tlsCertificate.isEmpty() != c.tlsKey.isEmpty())
+            Fail(QStringLiteral("TLS için sertifika (--tls-cert, [tls] certificate) ve anahtar (--tls-key, [tls] key) "
+                                "birlikte verilmeli"));
+        if (!c.tlsChain.isEmpty() && c.tlsCertificate.isEmpty())
+            Fail(QStringLiteral("TLS sertifika zinciri (--tls-chain) sertifikasız verilemez"));
         if (c.dbConnection.isEmpty())
             c.dbConnection = DefaultConnectionString(c.dataDir);
         // Reject a bad connection string now rather than at the first request.

@@ -20,13 +20,28 @@
 //   --queue-limit N   [database] queue_limit  10000
 //   --data-dir DIR    [paths] data_dir        ~/.local/share/tarsel-server
 //   --push-timeout S  [push] reply_timeout    10     (seconds a push client has to answer)
+//   --tls-cert FILE   [tls] certificate       none   (PEM; with the key: both ports HTTPS/WSS only)
+//   --tls-key FILE    [tls] key               none   (PEM private key of the certificate)
+//   --tls-chain FILE  [tls] chain             none   (PEM intermediate certificates)
+//   --tls-handshake-timeout S [tls] handshake_timeout 10 (seconds)
+//   --max-connections N [limits] max_connections 10000 (both ports, push channel included)
+//   --max-connections-per-address N [limits] max_connections_per_address 256
+//   --request-timeout S [limits] request_timeout 60 (header and body of one request)
+//   --call-body-limit B [limits] call_body_limit 256K (method calls and the sign-in)
+//   --pending-body-memory B [limits] pending_body_memory 64M (bodies still arriving, in total)
+//   --public-rate R   [limits] public_rate    5      (calls a second, per address, before sign-in)
+//   --public-burst N  [limits] public_burst   60     (of them at once)
 //   --message TEXT    (notify only)           the notification text
 //
-// A relative data_dir in the file is taken from the file's folder; a
-// relative SQLite path from the data folder.
+// A relative data_dir or TLS file in the file is taken from the file's
+// folder; a relative SQLite path from the data folder.
 
 #include "server/db/pool.h"
 #include "server/net/httpserver.h"
+#include "server/net/limits.h"
+#include "server/net/push.h"
+#include "server/net/ratelimit.h"
+#include "server/net/tls.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,10 +74,38 @@ struct ServerConfig {
                                    // this time is dropped
     QString notifyMessage = QStringLiteral("yenile");  // notify: the notification's value (a text)
 
+    // TLS: both ports speak HTTPS/WSS only when a certificate and its key
+    // are given (absolute paths after parsing).
+    QString tlsCertificate;
+    QString tlsKey;
+    QString tlsChain;
+    int tlsHandshakeTimeoutSec = 10;
+
+    // Limits (docs/server.md, "Limits").
+    qint64 maxConnections = 10000;
+    qint64 maxConnectionsPerAddress = 256;
+    int requestTimeoutSec = 60;
+    qint64 callBodyLimit = 256 * 1024;
+    qint64 pendingBodyMemory = qint64(64) * 1024 * 1024;
+    // Calls anyone may make before signing in (BuyukGetir, MailGonserCari,
+    // the sign-in itself), per address: a bucket of publicBurst calls that
+    // refills publicRate calls a second.
+    double publicRate = 5;
+    int publicBurst = 60;
+
+    bool tls() const { return !tlsCertificate.isEmpty(); }
+    TlsFiles tlsFiles() const;
+    ConnectionLimits connectionLimits() const;
+
+    // Time-outs and body limits; the TLS context and the shared limiter are
+    // made by the program (main.cpp) and set on the options there.
     HttpServerOptions httpOptions() const;
     // The web side: the same limits and time-outs on webPort.
     HttpServerOptions webHttpOptions() const;
     DbPoolOptions dbPoolOptions() const;
+    PushOptions pushOptions() const;
+    NotifyTarget notifyTarget() const;  // what `notify` sends where
+    RateLimitOptions publicCallLimits() const;
 };
 
 struct ConfigResult {

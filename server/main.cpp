@@ -16,10 +16,12 @@
 #include "server/demo/seed.h"
 #include "server/net/handlers.h"
 #include "server/net/httpserver.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/db/migrations.h"
 #include "server/net/push.h"
+#include "server/net/limits.h"
 #include "server/net/rpc.h"
+#include "server/net/tls.h"
 #include "server/net/website.h"
 #include "util/machineid.h"
 
@@ -76,9 +78,58 @@ int Register(const ServerConfig &config, const DbSettings &settings)
     return 0;
 }
 
+// The open-file limit goes up to the hard limit: every connection is a
+// descriptor. The connection cap is lowered when the limit cannot hold it.
+void FitDescriptors(ConnectionLimiter &limiter)
+{
+    const DescriptorLimit fd = RaiseDescriptorLimit();
+    if (!fd.error.empty())
+        LogWarning("Dosya tanıtıcı sınırı yükseltilemedi (yumuşak " + std::to_string(fd.soft) + ", sert " +
+                   std::to_string(fd.hard) + "): " + fd.error);
+    else if (fd.raised)
+        LogInfo("Dosya tanıtıcı sınırı yükseltildi: yumuşak " + std::to_string(fd.softBefore) + " -> " +
+                std::to_string(fd.soft) + " (sert " + std::to_string(fd.hard) + ")");
+    else
+        LogInfo("Dosya tanıtıcı sınırı: yumuşak " + std::to_string(fd.soft) + ", sert " + std::to_string(fd.hard));
+    const std::size_t wanted = limiter.limits().maxConnections;
+    if (fd.soft > kReservedDescriptors && wanted > fd.soft - kReservedDescriptors) {
+        limiter.capConnections(std::size_t(fd.soft - kReservedDescriptors));
+        LogWarning("Bağlantı sınırı " + std::to_string(wanted) + " yerine " +
+                   std::to_string(limiter.limits().maxConnections) +
+                   " (dosya tanıtıcı sınırı buna yetiyor; sert sınırı yükseltin)");
+    }
+}
+
 int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::io_context &signalContext,
           boost::asio::signal_set &stopSignals)
 {
+    // TLS first: a certificate that cannot be used stops the start before
+    // anything else happens.
+    std::shared_ptr<boost::asio::ssl::context> tls;
+    if (config.tls()) {
+        try {
+            tls = MakeServerTlsContext(config.tlsFiles());
+        } catch (const std::exception &e) {
+            LogError(std::string(e.what()) + " Sunucu başlatılmadı.");
+            return 1;
+        }
+        LogInfo("TLS açık (HTTPS/WSS, en az TLS 1.2): " + DescribeCertificate(*tls));
+    } else {
+        const bool loopback = config.listenAddress.startsWith(QLatin1String("127.")) ||
+                              config.listenAddress == QLatin1String("::1");
+        (loopback ? LogInfo : LogWarning)(
+            std::string("TLS kapalı: bağlantılar şifresiz (HTTP)") +
+            (loopback ? "" : "; parolalar ve oturum anahtarları ağda açık metin olarak gider, "
+                             "sunucuyu TLS olmadan dışarı açmayın (docs/server.md)"));
+    }
+    auto limiter = std::make_shared<ConnectionLimiter>(config.connectionLimits());
+    FitDescriptors(*limiter);
+    LogInfo("Bağlantı sınırları: toplam " + std::to_string(limiter->limits().maxConnections) + ", adres başına " +
+            std::to_string(limiter->limits().maxConnectionsPerAddress) + "; istek süresi " +
+            std::to_string(config.requestTimeoutSec) + " sn; metot çağrısı gövdesi " +
+            std::to_string(config.callBodyLimit) + " bayt; bekleyen gövdeler " +
+            std::to_string(config.pendingBodyMemory) + " bayt");
+
     LogInfo("Veritabanı: " + settings.describe().toStdString());
     DbPool pool(settings, config.dbPoolOptions());
     pool.start();
@@ -91,12 +142,18 @@ int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::i
             LogInfo("Tanıtım verileri yüklendi; bu bilgisayar (" + machine.toStdString() + ") kayıtlı");
     }
 
-    PushHub push(PushOptions::FromConfig(config));  // outlives both servers
-    HttpServer server(config.httpOptions());
+    PushHub push(config.pushOptions());  // outlives both servers
+    RpcService rpc(pool, config.publicCallLimits());  // likewise
+    HttpServerOptions mainOptions = config.httpOptions();
+    HttpServerOptions webOptions = config.webHttpOptions();
+    mainOptions.tls = webOptions.tls = tls;
+    mainOptions.limiter = webOptions.limiter = limiter;
+    HttpServer server(mainOptions);
     InstallHealthCheck(server, pool);
-    InstallRpc(server, pool, config);
+    rpc.install(server);
+    push.setAdmission(rpc.pushAdmission());
     push.install(server);
-    HttpServer web(config.webHttpOptions());
+    HttpServer web(webOptions);
     InstallWebsite(web, pool);
     server.start();
     web.start();
@@ -106,8 +163,9 @@ int Serve(const ServerConfig &config, const DbSettings &settings, boost::asio::i
     const std::string webWhere = HostPort(web.address(), web.port());
     std::printf("tarsel-server web on %s\n", webWhere.c_str());
     std::fflush(stdout);
-    LogInfo("Dinleniyor: " + where);
-    LogInfo("Web sayfaları: " + webWhere);
+    const char *scheme = tls ? "https://" : "http://";
+    LogInfo(std::string("Dinleniyor: ") + scheme + where);
+    LogInfo(std::string("Web sayfaları: ") + scheme + webWhere);
 
     int received = 0;
     stopSignals.async_wait([&received](const boost::system::error_code &ec, int signal) {
@@ -161,7 +219,7 @@ int main(int argc, char **argv)
         LogInfo("Yapılandırma dosyası: " + config.configFile.toStdString());
 
     if (config.command == ServerCommand::Notify)
-        return RunNotifyCommand(config);
+        return RunNotifyCommand(config.notifyTarget());
     try {
         if (!QDir().mkpath(config.dataDir)) {
             LogError("Veri klasörü oluşturulamadı: " + config.dataDir.toStdString());

@@ -236,6 +236,7 @@ void Tgirisform::lookup()
     struct State {
         bool failed = false;
         std::shared_ptr<TSonucBilgisi> record = std::make_shared<TSonucBilgisi>();
+        SignInOutcome outcome;
     };
     auto state = std::make_shared<State>();
     auto abandon = abandon_;
@@ -243,10 +244,11 @@ void Tgirisform::lookup()
     // description the main window owns.
     std::shared_ptr<DSConnection> conn(bagim_.CloneDescription().release());
     const QString id = idsi;
+    const QString typedName = adi->text(), typedPassword = sifre->text();
     state->record->Kopyala(Bilgim_);
 
     RunInBackground(
-        [state, conn, id, abandon] {
+        [state, conn, id, typedName, typedPassword, abandon] {
             if (!OpenConnectionWithRetry(*conn, false)) {
                 state->failed = true;
                 return;
@@ -254,8 +256,18 @@ void Tgirisform::lookup()
             try {
                 TServerMethods1Client proxy(*conn);
                 TSonucBilgisi *rec = proxy.BuyukGetir(id);
-                if (!rec) state->failed = true;
-                else state->record->Kopyala(*rec);
+                if (!rec) {
+                    state->failed = true;
+                } else {
+                    state->record->Kopyala(*rec);
+                    // The server checks the typed credentials; the password
+                    // is never in the record.
+                    if (rec->Varmi()) {
+                        const SignInAnswer answer = conn->SignIn(id, typedName, typedPassword);
+                        state->outcome.credentials = answer.verdict;
+                        state->outcome.token = answer.token;
+                    }
+                }
             } catch (const std::exception &e) {
                 const QString text = QString::fromUtf8(e.what());
                 RunOnUserInterfaceThread(
@@ -277,8 +289,9 @@ void Tgirisform::lookup()
         [this, state, abandon] {
             if (*abandon) return;
             if (!state->failed) Bilgim_.Kopyala(*state->record);
+            state->outcome.lookupFailed = state->failed;
             try {
-                decide(state->failed, state->record, false);
+                decide(state->outcome, false);
             } catch (const std::exception &e) {
                 endAttempt(true);
                 ReportUnhandledError(QString::fromUtf8(e.what()));
@@ -287,9 +300,9 @@ void Tgirisform::lookup()
         this);
 }
 
-void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> &record, bool updateRefused)
+void Tgirisform::decide(const SignInOutcome &outcome, bool updateRefused)
 {
-    const SignInDecision d = DecideSignIn(lookupFailed, Bilgim_, adi->text(), sifre->text(), updateRefused);
+    const SignInDecision d = DecideSignIn(outcome.lookupFailed, Bilgim_, outcome.credentials, updateRefused);
     switch (d) {
     case SignInDecision::LookupFailed:
         ShowMessageBox(kMsgLookupFailed, MsgKind::Error, MsgButton::Ok, 0, MsgButton::Ok, this);
@@ -302,7 +315,7 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
             reject();
             return;
         }
-        decide(lookupFailed, record, true);  // it never returns in a real run; if it does, go on
+        decide(outcome, true);  // it never returns in a real run; if it does, go on
         return;
     }
     case SignInDecision::UnknownMachine: {
@@ -323,6 +336,9 @@ void Tgirisform::decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> 
             endAttempt(true);
             return;
         }
+        // Every later call of the program carries the session (the customer
+        // console's calls already do).
+        bagim_.SessionToken = outcome.token;
         if (IsSalesStaff(Bilgim_.MusteriTipi()) && !(customerChoice && customerChoice())) {
             EndProcess(0);
             reject();

@@ -1,8 +1,9 @@
 #pragma once
 // The sign-in window `Tgirisform` ("Giriş"), shown modally before the main
 // window. The server looks the user up by this machine's computer
-// identifier and returns the user record registered for it; the window
-// compares the typed user name and password with it. On the way it learns
+// identifier and returns the user record registered for it (without its
+// password); the server then checks the typed user name and password and
+// opens the session that every later call carries. On the way it learns
 // the machine's outside address, may start the self-update or send an
 // unknown machine to the request page, remembers the typed credentials in
 // the settings file and lets sales staff choose a customer account (through
@@ -11,11 +12,15 @@
 // Closes with QDialog::Accepted for a completed sign-in; the opener ends the
 // program otherwise. Paths that end the program go through EndProcess.
 
+#include "remote/dsconnection.h"
+
+#include <QByteArray>
 #include <QDialog>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -24,7 +29,6 @@ class QPushButton;
 
 namespace tarsel {
 
-class DSConnection;
 class TGifResim;
 class TSonucBilgisi;
 
@@ -72,7 +76,14 @@ private:
     void FormCreate();
     void loadSettings();
     void lookup();
-    void decide(bool lookupFailed, const std::shared_ptr<TSonucBilgisi> &record, bool updateRefused);
+    // What the lookup learnt: whether it failed, and the server's verdict on
+    // the typed credentials with the session it opened.
+    struct SignInOutcome {
+        bool lookupFailed = false;
+        std::optional<SignInAnswer::Verdict> credentials;
+        QByteArray token;
+    };
+    void decide(const SignInOutcome &outcome, bool updateRefused);
     void endAttempt(bool selectUserName);
     void warnEmpty(QLineEdit *field, const QString &text);
 

@@ -1,5 +1,8 @@
 #include "signin/httpget.h"
 
+#include "remote/clienttls.h"
+#include "util/deployment.h"
+
 #include <QElapsedTimer>
 
 #include <curl/curl.h>
@@ -67,6 +70,7 @@ HttpGetResult HttpGet(const HttpGetOptions &o)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    ApplyCurlTls(h, o.caFile.isEmpty() ? Deployment().caFile : o.caFile);
     if (!o.acceptEncoding.isEmpty()) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, o.acceptEncoding.constData());
     if (!o.userAgent.isEmpty()) curl_easy_setopt(h, CURLOPT_USERAGENT, o.userAgent.constData());
     struct curl_slist *headers = nullptr;
@@ -126,7 +130,8 @@ HttpGetResult HttpGet(const HttpGetOptions &o)
             curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
             result.redirects = int(redirects);
         } else {
-            result.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
+            result.error = CurlTlsFailureText(code, errbuf, o.url);
+            if (result.error.isEmpty()) result.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
         }
     }
     curl_multi_remove_handle(multi.get(), h);

@@ -25,6 +25,11 @@ struct HttpGetOptions {
     // Sent as Accept-Encoding; the body is decoded accordingly. Empty: none.
     QByteArray acceptEncoding;
     QByteArray userAgent;
+    // An https address (also one redirected to) is verified against the
+    // system's issuers and this CA file (PEM); empty: the deployment's
+    // caFile. A certificate that fails gives kCertificateNotVerifiedText as
+    // the error, the detail goes to the log.
+    QString caFile;
     // Polled between steps (about every 20 ms); true abandons the request.
     std::function<bool()> cancelled;
     // Called between steps with the announced length (0 or less: unknown)

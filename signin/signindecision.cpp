@@ -4,14 +4,17 @@
 
 namespace tarsel {
 
-SignInDecision DecideSignIn(bool lookupFailed, const TSonucBilgisi &record, const QString &typedName,
-                            const QString &typedPassword, bool updateRefused)
+SignInDecision DecideSignIn(bool lookupFailed, const TSonucBilgisi &record,
+                            std::optional<SignInAnswer::Verdict> credentials, bool updateRefused)
 {
     if (lookupFailed) return SignInDecision::LookupFailed;
     if (!updateRefused && record.Version() != kClientVersion) return SignInDecision::SelfUpdate;
     if (!record.Varmi()) return SignInDecision::UnknownMachine;
-    if (record.ADI() == typedName && record.SIFRE() == typedPassword)
-        return record.AKTIF() == 1 ? SignInDecision::Accepted : SignInDecision::Inactive;
+    switch (credentials.value_or(SignInAnswer::Verdict::Refused)) {
+    case SignInAnswer::Verdict::Accepted: return SignInDecision::Accepted;
+    case SignInAnswer::Verdict::Inactive: return SignInDecision::Inactive;
+    case SignInAnswer::Verdict::Refused: break;
+    }
     return SignInDecision::WrongCredentials;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 // What the sign-in does with the user record the server returned for this
-// machine, in the order the checks are made.
+// machine and the server's verdict on the typed credentials, in the order the
+// checks are made.
+
+#include "remote/dsconnection.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace tarsel {
 
@@ -27,16 +32,18 @@ enum class SignInDecision {
     LookupFailed,      // "Bağlantı Kurulamadı !"
     SelfUpdate,        // the record's Version is not this client's
     UnknownMachine,    // Varmi false: the request page, then the end
-    Accepted,          // credentials match and the user is active
-    Inactive,          // credentials match, AKTIF is not 1 (settings still written)
-    WrongCredentials,  // user name or password differ
+    Accepted,          // the server accepted the credentials: a session is open
+    Inactive,          // the credentials are right but the user may not sign in (settings still written)
+    WrongCredentials,  // the server refused the user name or password
 };
 
-// The decision table. `updateRefused` skips the version check (the
-// self-update window returned instead of ending the program).
-// Credentials are compared exactly: case-sensitive, untrimmed.
-SignInDecision DecideSignIn(bool lookupFailed, const TSonucBilgisi &record, const QString &typedName,
-                            const QString &typedPassword, bool updateRefused = false);
+// The decision table. `credentials` is the server's verdict on the typed
+// user name and password (it compares them exactly: case-sensitive,
+// untrimmed; the password never leaves the server); none when they were not
+// asked. `updateRefused` skips the version check (the self-update window
+// returned instead of ending the program).
+SignInDecision DecideSignIn(bool lookupFailed, const TSonucBilgisi &record,
+                            std::optional<SignInAnswer::Verdict> credentials, bool updateRefused = false);
 
 // The settings file is written for both decisions whose credentials match.
 inline bool WritesSettings(SignInDecision d)

@@ -7,7 +7,10 @@
 //
 // Every method belongs to a section, declared by a line
 //   [section Id] Title
-// before its methods; the section's interface is IdSection.
+// before its methods; the section's interface is IdSection. Every method
+// says who may call it (public, user, staff); parameters that name accounts,
+// users or records carry a mark that the dispatcher has checked before the
+// method runs (see the head of wire/methods.txt).
 //
 // usage: methodgen <methods.txt> <output dir>
 
@@ -28,12 +31,15 @@ struct Param {
     std::string name;
     std::string type;
     bool out = false;
+    std::string mark;  // what the parameter names ("account", ...), empty for nothing
 };
 
 struct Method {
     std::string name;
     std::vector<Param> params;
     std::string result;
+    std::string access;  // "public", "user" or "staff"
+    bool writes = false;
     int line = 0;
     int section = 0;  // index into the sections
 };
@@ -52,6 +58,13 @@ const std::set<std::string> kScalars = {"text", "int32", "int64", "real", "bool"
 const std::set<std::string> kObjects = {"TSonucBilgisi", "TSiparisDipAyrinti", "TTusSonuclari",
                                         "TMobilCariBilgisi", "TAcilisEkran", "TAcilisEkranlariki"};
 const std::set<std::string> kResultsOnly = {"reader", "packet", "stream", "none"};
+// Marks of integer parameters; "session" goes on the session record.
+const std::map<std::string, std::string> kMarks = {
+    {"account", "Account"},       {"account?", "AccountOrNone"}, {"self", "Self"},
+    {"session", "Session"},       {"order", "Order"},            {"orderline", "OrderLine"},
+    {"basketline", "BasketLine"}, {"movement", "Movement"},      {"receipt", "Receipt"},
+};
+const std::map<std::string, std::string> kAccess = {{"public", "Public"}, {"user", "User"}, {"staff", "Staff"}};
 
 [[noreturn]] void fail(const std::string &file, int line, const std::string &msg)
 {
@@ -74,8 +87,9 @@ Contract parse(const std::string &file)
     const std::regex sectionRe(R"(^\[section\s+([A-Z][A-Za-z0-9]*)\]\s*(.*)$)");
     Contract contract;
     std::set<std::string> sectionIds;
-    const std::regex methodRe(R"(^([A-Za-z_][A-Za-z0-9_]*)\((.*)\)\s*->\s*([A-Za-z0-9_]+)$)");
-    const std::regex paramRe(R"(^(out\s+)?([A-Za-z_][A-Za-z0-9_]*)\s*:\s*([A-Za-z0-9_]+)$)");
+    const std::regex methodRe(
+        R"(^([A-Za-z_][A-Za-z0-9_]*)\((.*)\)\s*->\s*([A-Za-z0-9_]+)(?:\s+([a-z]+))?(\s+write)?$)");
+    const std::regex paramRe(R"(^(out\s+)?([A-Za-z_][A-Za-z0-9_]*)\s*:\s*([A-Za-z0-9_]+)(?:\s+([a-z?]+))?$)");
     std::vector<Method> methods;
     std::set<std::string> names;
     std::string line;
@@ -97,7 +111,13 @@ Contract parse(const std::string &file)
         Method meth;
         meth.name = m[1];
         meth.result = m[3];
+        meth.access = m[4];
+        meth.writes = m[5].matched;
         meth.line = n;
+        // Nothing is open by default: every method says who may call it.
+        if (meth.access.empty())
+            fail(file, n, "method without who may call it (public, user or staff): " + meth.name);
+        if (!kAccess.count(meth.access)) fail(file, n, "unknown caller kind " + meth.access + " (public, user or staff)");
         meth.section = int(contract.sections.size()) - 1;
         if (!names.insert(meth.name).second) fail(file, n, "method declared twice: " + meth.name);
         if (!kScalars.count(meth.result) && !kObjects.count(meth.result) && !kResultsOnly.count(meth.result))
@@ -110,7 +130,16 @@ Contract parse(const std::string &file)
             if (p.empty()) continue;
             std::smatch pm;
             if (!std::regex_match(p, pm, paramRe)) fail(file, n, "bad parameter: " + p);
-            Param par{pm[2], pm[3], pm[1].matched};
+            Param par{pm[2], pm[3], pm[1].matched, pm[4]};
+            if (!par.mark.empty()) {
+                if (!kMarks.count(par.mark)) fail(file, n, "unknown parameter mark " + par.mark);
+                if (par.out) fail(file, n, "an out parameter names nothing: " + par.name);
+                if ((par.mark == "session") != (par.type == "TSonucBilgisi"))
+                    fail(file, n, "\"session\" marks the session record, and only it: " + par.name);
+                if (par.mark != "session" && par.type != "int32")
+                    fail(file, n, "only int32 parameters name accounts, users and records: " + par.name);
+                if (meth.access == "public") fail(file, n, "a public method has no session to check " + par.name);
+            }
             if (!kScalars.count(par.type) && !kObjects.count(par.type))
                 fail(file, n, "unknown parameter type " + par.type);
             if (par.out && kObjects.count(par.type)) fail(file, n, "object out parameters are not supported");
@@ -185,18 +214,18 @@ void genTable(const std::vector<Method> &ms, const std::string &dir)
          "#include \"generated/methodtable_gen.h\"\n\nnamespace tarsel::wire {\n\nnamespace {\n";
     for (const auto &m : ms) {
         c << "const MethodParam k" << m.name << "Params[] = {";
-        if (m.params.empty()) c << "{nullptr, WireType::None, nullptr, false}";
+        if (m.params.empty()) c << "{nullptr, WireType::None, nullptr, false, Mark::None}";
         for (const auto &p : m.params)
             c << "{\"" << p.name << "\", " << wireTypeEnum(p.type) << ", "
               << (isObject(p.type) ? "\"" + p.type + "\"" : std::string("nullptr")) << ", "
-              << (p.out ? "true" : "false") << "}, ";
+              << (p.out ? "true" : "false") << ", Mark::" << (p.mark.empty() ? "None" : kMarks.at(p.mark)) << "}, ";
         c << "};\n";
     }
     c << "}  // namespace\n\nconst MethodDecl kMethods[kMethodCount] = {\n";
     for (const auto &m : ms)
         c << "    {\"" << m.name << "\", k" << m.name << "Params, " << m.params.size() << ", "
           << wireTypeEnum(m.result) << ", " << (isObject(m.result) ? "\"" + m.result + "\"" : std::string("nullptr"))
-          << "},\n";
+          << ", Access::" << kAccess.at(m.access) << ", " << (m.writes ? "true" : "false") << "},\n";
     c << "};\n\n}  // namespace tarsel::wire\n";
 }
 
@@ -340,9 +369,12 @@ void genServer(const Contract &contract, const std::string &dir)
         h << "    " << interfaceName(sec) << " *" << memberName(sec) << " = nullptr;\n";
     h << "};\n\n"
          "// Decodes the parameters of one call, runs the method on its section's group\n"
-         "// and encodes its answer. Throws wire::ProtocolError for parameters of the\n"
-         "// wrong count or type.\n"
-         "void Dispatch(const MethodGroups &groups, int methodId, wire::Element params, RpcAnswer &answer);\n\n"
+         "// and encodes its answer. Before the method runs, the guard checks that the\n"
+         "// caller may call it and every parameter that names an account, a user or a\n"
+         "// record (it throws to refuse). Throws wire::ProtocolError for parameters of\n"
+         "// the wrong count or type.\n"
+         "void Dispatch(const MethodGroups &groups, CallGuard &guard, int methodId, wire::Element params,\n"
+         "              RpcAnswer &answer);\n\n"
          "}  // namespace tarsel::server\n";
 
     std::ofstream c(dir + "/servermethods_gen.cpp");
@@ -358,8 +390,10 @@ void genServer(const Contract &contract, const std::string &dir)
          "template <class Group> Group &Require(Group *group, const char *method)\n{\n"
          "    if (!group) throw NotImplemented(method);\n    return *group;\n}\n\n"
          "}  // namespace\n\n";
-    c << "void Dispatch(const MethodGroups &groups, int methodId, wire::Element params, RpcAnswer &answer)\n{\n"
+    c << "void Dispatch(const MethodGroups &groups, CallGuard &guard, int methodId, wire::Element params,\n"
+         "              RpcAnswer &answer)\n{\n"
          "    const wire::MethodDecl &decl = wire::kMethods[methodId];\n"
+         "    guard.method(decl);\n"
          "    const simdjson::dom::array args = CheckParams(decl, params);\n"
          "    switch (methodId) {\n";
     for (const auto &m : ms) {
@@ -376,6 +410,11 @@ void genServer(const Contract &contract, const std::string &dir)
                 c << "        const " << cppScalar(p.type) << " " << p.name << " = " << readerFor(p.type) << "(" << at
                   << ", " << what << ");\n";
             ++pos;
+        }
+        for (const auto &p : m.params) {
+            if (p.mark.empty()) continue;
+            if (p.mark == "session") c << "        guard.sessionRecord(" << p.name << ".get());\n";
+            else c << "        guard.parameter(wire::Mark::" << kMarks.at(p.mark) << ", " << p.name << ");\n";
         }
         std::string call = "Require(groups." + memberName(contract.sections[std::size_t(m.section)]) + ", \"" +
                            m.name + "\")." + m.name + "(";

@@ -3,6 +3,7 @@
 #include "util/machineid.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
@@ -78,6 +79,25 @@ DeploymentSettings LoadDeploymentSettings(const QString &path)
     }
     readInt(s, QStringLiteral("serverPort"), 1, 65535, d.serverPort, d.warnings);
     readInt(s, QStringLiteral("connectTimeoutMs"), 1, 600000, d.connectTimeoutMs, d.warnings);
+    if (s.contains(QStringLiteral("serverTls"))) {
+        const QString text = readText(s, QStringLiteral("serverTls")).toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes"))
+            d.serverTls = true;
+        else if (text == QLatin1String("false") || text == QLatin1String("0") || text == QLatin1String("no"))
+            d.serverTls = false;
+        else
+            d.warnings << QStringLiteral("serverTls: \"%1\" is not true or false; using false").arg(text);
+    }
+    if (s.contains(QStringLiteral("caFile"))) {
+        const QString text = readText(s, QStringLiteral("caFile"));
+        if (!text.isEmpty()) {
+            // Kept even when missing: the connections then refuse the
+            // server's certificate instead of trusting less than asked.
+            d.caFile = QFileInfo(QFileInfo(path).absoluteDir(), text).absoluteFilePath();
+            if (!QFileInfo(d.caFile).isReadable())
+                d.warnings << QStringLiteral("caFile: \"%1\" cannot be read").arg(d.caFile);
+        }
+    }
     readUrl(s, QStringLiteral("webSiteBase"), true, d.webSiteBase, d.warnings);
     readUrl(s, QStringLiteral("outsideAddressBase"), true, d.outsideAddressBase, d.warnings);
     readUrl(s, QStringLiteral("downloadUrl"), false, d.downloadUrl, d.warnings);

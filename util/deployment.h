@@ -17,6 +17,12 @@ struct DeploymentSettings {
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 9090;
     int connectTimeoutMs = 2000;
+    // https and wss to the application server instead of http and ws.
+    bool serverTls = false;
+    // An extra issuer (PEM) trusted for every https/wss address of the
+    // program, besides the system's; empty: the system's only. A relative
+    // path is taken from the settings file's folder.
+    QString caFile;
     // Base addresses end with "/"; pages are appended to them.
     QString webSiteBase = QStringLiteral("http://127.0.0.1:9091/");
     QString outsideAddressBase = QStringLiteral("http://127.0.0.1:9091/");  // + "ip.php"

@@ -25,7 +25,7 @@ void JsonWriter::int64(std::int64_t v)
 
 void JsonWriter::real(double v)
 {
-    if (!std::isfinite(v)) throw ProtocolError("a real value is not a finite number");
+    if (!std::isfinite(v)) throw EncodeError("a real value is not a finite number");
     sep();
     char buf[32];
     // The shortest text picks plain digits for large whole numbers

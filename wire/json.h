@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A value that JSON cannot carry (a non-finite number) given to the writer:
+// the fault of whoever writes, not of what was read.
+class EncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class JsonWriter {
 public:
     // asciiOnly: escape every non-ASCII character as \uXXXX (for HTTP headers).
@@ -38,7 +45,7 @@ public:
     void null() { sep(); out_ += "null"; }
     void boolean(bool v) { sep(); out_ += v ? "true" : "false"; }
     void int64(std::int64_t v);
-    void real(double v);  // shortest text that reads back to the same double
+    void real(double v);  // shortest text that reads back to the same double; EncodeError if not finite
     void string(std::string_view utf8);
     void string(const QString &s);
     // Raw, already valid JSON (used to splice pre-encoded parts).

@@ -28,4 +28,31 @@ const char *WireTypeName(WireType t)
     return "?";
 }
 
+const char *AccessName(Access a)
+{
+    switch (a) {
+    case Access::Public: return "public";
+    case Access::User: return "user";
+    case Access::Staff: return "staff";
+    }
+    return "?";
+}
+
+const char *MarkName(Mark m)
+{
+    switch (m) {
+    case Mark::None: return "";
+    case Mark::Account: return "account";
+    case Mark::AccountOrNone: return "account?";
+    case Mark::Self: return "self";
+    case Mark::Session: return "session";
+    case Mark::Order: return "order";
+    case Mark::OrderLine: return "orderline";
+    case Mark::BasketLine: return "basketline";
+    case Mark::Movement: return "movement";
+    case Mark::Receipt: return "receipt";
+    }
+    return "?";
+}
+
 }  // namespace tarsel::wire

@@ -1,6 +1,6 @@
 #include "server/db/migrations.h"
 
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/db/schema.h"
 
 #include <QDateTime>
@@ -99,7 +99,8 @@ std::vector<Migration> BuildMigrations()
         {4, "sipariş geçmişi ve raporlar", HistorySchema()},
     };
     for (const auto &g : groups)
-        if (!g.statements.isEmpty()) list.push_back({g.version, QString::fromUtf8(g.title), g.statements});
+        if (!g.statements.isEmpty()) list.push_back({g.version, QString::fromUtf8(g.title), g.statements, {}});
+    list.push_back({5, QStringLiteral("oturumlar; şifreler özet olarak"), SessionSchema(), HashStoredPasswords});
     return list;
 }
 
@@ -215,6 +216,7 @@ MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations)
                                   e.connectionLost(), e.sql());
                 }
             }
+            if (m.code) m.code(db);
             db.exec(QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)"),
                     {m.version, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
             applied = true;

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace tarsel::server {
@@ -36,6 +37,9 @@ struct Migration {
     int version = 0;
     QString title;
     QStringList statements;
+    // Work on the data that SQL alone cannot do, run after the statements in
+    // the same transaction (may be empty).
+    std::function<void(Db &)> code;
 };
 
 // The migrations of this server version, in ascending version order.

@@ -1,6 +1,6 @@
 #include "server/db/pool.h"
 
-#include "server/log.h"
+#include "server/base/log.h"
 
 #include <QDir>
 #include <QFileInfo>

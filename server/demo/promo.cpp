@@ -11,7 +11,7 @@
 #include "server/db/pool.h"
 #include "server/demo/files.h"
 #include "server/documents/pdfwriter.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/documents/receipt.h"
 #include "server/methods/announcements.h"
 #include "server/methods/support.h"

@@ -1,5 +1,6 @@
 #include "server/demo/seed.h"
 
+#include "server/base/password.h"
 #include "server/db/pool.h"
 #include "server/methods/support.h"
 
@@ -73,11 +74,15 @@ bool SeedDemoData(Db &db, const QString &machineId)
         const QVariant noAccount(QMetaType::fromType<int>());
         const QVariant accountOf[4] = {1201, 1202, noAccount, noAccount};
         const QVariant salespersonOf[4] = {salespersonNo[0], salespersonNo[1], salespersonNo[0], salespersonNo[1]};
+        // Every demo user has the same password: one hash serves them all
+        // (a hash costs a tenth of a second, and the demo starts often).
+        const QString passwordHash = QString::fromLatin1(HashPassword(QString::fromUtf8(kDemoUsers[0].password)));
         for (int i = 0; i < 4; ++i) {
             const DemoUser &u = kDemoUsers[i];
+            Q_ASSERT(qstrcmp(u.password, kDemoUsers[0].password) == 0);
             db.exec(QStringLiteral("INSERT INTO users (adi, sifre, email, aktif, musteri_tipi, carino, satici_no, versiyon) "
                                    "VALUES (?, ?, ?, 1, ?, ?, ?, 8)"),
-                    {QString::fromUtf8(u.name), QString::fromUtf8(u.password),
+                    {QString::fromUtf8(u.name), passwordHash,
                      QString::fromUtf8(u.name).toLower() + QStringLiteral("@ornek.com.tr"), u.type, accountOf[i],
                      salespersonOf[i]});
             RegisterMachine(db, QString::fromUtf8(u.demoMachine), QString::fromUtf8(u.name));

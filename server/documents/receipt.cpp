@@ -2,7 +2,7 @@
 
 #include "server/documents/pdfwriter.h"
 #include "server/documents/sellerprofile.h"
-#include "server/methods/support.h"
+#include "server/base/values.h"
 
 #include <QStringList>
 

@@ -3,7 +3,8 @@
 #include "remote/baglantiu.h"
 #include "server/db/columns.h"
 #include "server/db/pool.h"
-#include "server/methods/support.h"
+#include "server/auth/caller.h"
+#include "server/base/values.h"
 #include "server/documents/pdfwriter.h"
 #include "server/documents/sellerprofile.h"
 
@@ -36,14 +37,10 @@ QString Day(const QDate &d) { return d.isValid() ? FormatDateTr(d) : QString(); 
 std::string Num(qint64 v) { return std::to_string(v); }
 
 // The asking user; only sales staff get reports.
-Caller ReportUser(Db &db, int userId)
+const Caller &ReportUser(const ReportRequest &request)
 {
-    if (userId <= 0) throw MethodError("Raporu isteyen kullanıcı belirtilmedi; lütfen yeniden giriş yapın");
-    TSonucBilgisi record;
-    record.setSirano(userId);
-    const Caller caller = ResolveCaller(db, &record);
-    if (!caller.isStaff()) throw MethodError("Raporlar yalnız satış personeline açıktır");
-    return caller;
+    if (!request.caller.isStaff()) throw MethodError("Raporlar yalnız satış personeline açıktır");
+    return request.caller;
 }
 
 struct Account {
@@ -590,7 +587,7 @@ QByteArray MakeReportPdf(Db &db, const ReportRequest &r)
     if (r.section != 0 && r.section != r.report)
         throw MethodError("Raporun istenen bölümü yok (rapor " + Num(r.report) + ", bölüm " + Num(r.section) + ")");
     if (r.carino < 0) throw MethodError("Geçersiz cari numarası (" + Num(r.carino) + ")");
-    const Caller user = ReportUser(db, r.userId);
+    const Caller &user = ReportUser(r);
     if (r.report == 7) {
         const DayRange range = CalendarDays(r.tarih1, r.tarih2);
         return SalesTable(db, user, r.carino, range, r.salesperson);

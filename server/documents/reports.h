@@ -22,6 +22,8 @@
 // still open; a debit falls due on its movement's due date, else on its
 // invoice date plus the invoice's term, else on its own date.
 
+#include "server/auth/caller.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -36,7 +38,7 @@ class Db;
 struct ReportRequest {
     int report = 0;   // raporno
     int section = 0;  // bolum: 0 or the report number (the whole report)
-    int userId = 0;   // idno: the asking user, who must be sales staff
+    Caller caller;    // the asking user (the call's session), who must be sales staff
     int carino = 0;
     QString salesperson;
     double tarih1 = 0, tarih2 = 0;  // OLE automation day numbers

@@ -41,8 +41,8 @@ std::unique_ptr<TAcilisEkran> AdvertFrom(const QSqlQuery &q)
 // the row counts of the lists the tabs show, so badge and tab agree.
 DataTable AnnouncementMethods::BalonGetir(const TSonucBilgisi *bil)
 {
-    const Caller caller = ResolveCaller(db_, bil);
-    const int carino = bil->CARINO();
+    const int carino = RequireRecord(bil).CARINO();
+    const Caller &caller = call_.caller();
     int basket = 0;
     double balance = 0;
     if (carino > 0) {
@@ -51,7 +51,7 @@ DataTable AnnouncementMethods::BalonGetir(const TSonucBilgisi *bil)
         balance = RoundTo2Decimals(
             db_.scalar(QStringLiteral("SELECT bakiye FROM customers WHERE carino = ?"), {carino}).toDouble());
     }
-    CatalogueMethods catalogue(db_);
+    CatalogueMethods catalogue(call_);
     const int fresh = int(catalogue.YenilerVer2(carino).rowCount());
     const int campaign = int(catalogue.KampanyaliVer2(carino, caller.type).rowCount());
     const int adverts = AcilisReklamAdet();
@@ -204,15 +204,20 @@ QByteArray AnnouncementMethods::BelgeIndir(qint32 sirano, qint64 &size, QString 
 
 // --------------------------------------------------------------- mail form
 
-qint32 AnnouncementMethods::MailGonserCariNormal(const QString &idsi, const QString &baslik, const QString &firmaadi,
+qint32 AnnouncementMethods::MailGonserCariNormal(const QString &, const QString &baslik, const QString &firmaadi,
                                           const QString &adres1, const QString &adres2, const QString &ilce,
                                           const QString &sehir, const QString &telefon, const QString &fax,
                                           const QString &vd, const QString &vn, const QString &yetkili,
-                                          const QString &kullaniciadi, const QString &sifre, const QString &mail,
+                                          const QString &kullaniciadi, const QString &, const QString &mail,
                                           const QString &kargoambar, const QString &konu)
 {
-    OutboxRequest r{idsi, baslik, firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi,
-                    sifre, mail, kargoambar, konu};
+    // A message to the seller carries no password, whatever the client sends
+    // in its password field: the outbox is read by people.
+    // The sender is the session's user on the machine it signed in from,
+    // whatever machine the call names.
+    const QString machine = call_.session ? call_.session->machine : QString();
+    OutboxRequest r{machine, baslik, firmaadi, adres1, adres2,
+                    ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi, QString(), mail, kargoambar, konu};
     StoreOutboxRequest(db_, OutboxKind::Mail, r);
     return 1;
 }

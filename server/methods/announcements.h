@@ -4,6 +4,7 @@
 // text, the documents tab and the mail form. Storage: db/schema_promo.cpp.
 
 #include "generated/servermethods_gen.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -11,7 +12,7 @@ class Db;
 
 class AnnouncementMethods final : public AnnouncementsSection {
 public:
-    explicit AnnouncementMethods(Db &db) : db_(db) {}
+    explicit AnnouncementMethods(const CallContext &call) : db_(call.db), call_(call) {}
 
     // Badge counts.
     DataTable BalonGetir(const TSonucBilgisi *bil) override;
@@ -42,6 +43,7 @@ private:
     QByteArray banner(int place, qint64 &size);
 
     Db &db_;
+    const CallContext &call_;
 };
 
 // Icon of a document in the documents grid, from the extension of its file

@@ -6,7 +6,7 @@
 #include "server/db/columns.h"
 #include "server/db/pool.h"
 #include "server/documents/reports.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "util/money.h"
 
 #include <QDate>
@@ -31,19 +31,8 @@ constexpr std::array<const char *, 22> kOrderedLineColumns = {
     "tutar", "indirim_tutar", "net_birimfiyat", "net_tutar", "vergi_tutari", "veren_id", "verilis_tarihi", "kur",
     "kurtl", "aciklama"};
 
-void CheckQuantity(double miktar)
-{
-    if (!std::isfinite(miktar) || miktar <= 0)
-        throw MethodError("Miktar sıfırdan büyük olmalıdır");
-    if (miktar > kMaxQuantity)
-        throw MethodError("Miktar en fazla " + QLocale(QLocale::Turkish).toString(kMaxQuantity, 'f', 0).toStdString() +
-                          " olabilir");
-}
-
-void CheckPrice(double fiyat)
-{
-    if (!std::isfinite(fiyat) || fiyat < 0) throw MethodError("Birim fiyat sıfırdan küçük olamaz");
-}
+// Quantities are whole pieces, from 1.
+void CheckQuantity(double miktar) { CheckWholeQuantity(miktar, "Miktar", 1); }
 
 Rates CheckedRates(double r1, double r2, double r3, double r4)
 {
@@ -82,6 +71,7 @@ std::optional<PricedItem> PriceForAccount(Db &db, int stokno, int carino)
 // net_birimfiyat, net_tutar, vergi_tutari.
 QVariantList AmountBinds(const LineAmounts &a)
 {
+    CheckFiniteAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
     return {a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount};
 }
 
@@ -236,7 +226,8 @@ qint32 BasketMethods::SepetEkle2(const TSonucBilgisi *, qint32 carino, qint32 st
 {
     CheckQuantity(miktar);
     RequireAccount(carino);
-    const Caller user = RequireUser(db_, verenid, carino);
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     const std::optional<PricedItem> item = PriceForAccount(db_, stokno, carino);
     if (!item) throw MethodError("Stok bulunamadı (" + std::to_string(stokno) + ")");
     double price = item->price.price;
@@ -289,7 +280,8 @@ qint32 BasketMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint3
 {
     CheckQuantity(miktar);
     RequireAccount(carino);
-    const Caller user = RequireUser(db_, verenid, carino);
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     std::optional<Rates> staffRates;
     if (user.isStaff()) {
         CheckPrice(fiyat);
@@ -328,9 +320,9 @@ qint32 BasketMethods::SepetGuncelle2(const TSonucBilgisi *, qint32 carino, qint3
 // client's description of the line goes to the log.
 qint32 BasketMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirno, const QString &aciklamam)
 {
-    if (!bilgi) throw MethodError("Oturum bilgisi gönderilmedi");
-    const int carino = bilgi->CARINO();
-    const Caller user = RequireUser(db_, bilgi->Sirano(), carino);
+    const int carino = RequireRecord(bilgi).CARINO();
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     int removed = 0;
     db_.transaction([&] {
         LockBasket(carino);
@@ -346,9 +338,9 @@ qint32 BasketMethods::SepetSatirSil(const TSonucBilgisi *bilgi, qint32 satirno, 
 
 qint32 BasketMethods::SepetHepsiniSil(const TSonucBilgisi *bilgi)
 {
-    if (!bilgi) throw MethodError("Oturum bilgisi gönderilmedi");
-    const int carino = bilgi->CARINO();
-    const Caller user = RequireUser(db_, bilgi->Sirano(), carino);
+    const int carino = RequireRecord(bilgi).CARINO();
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, carino);
     int removed = 0;
     db_.transaction([&] {
         LockBasket(carino);
@@ -413,7 +405,8 @@ bool BasketMethods::SiparisKaydet(const TSonucBilgisi *BB, qint32 _carino, qint3
                                      const QString &_aciklama, qint32 _verenid, qint32 _kargoyeni)
 {
     RequireAccount(_carino);
-    const Caller user = RequireUser(db_, _verenid, _carino);
+    const Caller &user = call_.caller();
+    CheckAccountAccess(db_, user, _carino);
     if (_aciklama.size() > kMaxOrderNote)
         throw MethodError("Sipariş açıklaması en fazla " + std::to_string(kMaxOrderNote) + " karakter olabilir");
     const QVariant delivery = db_.scalar(QStringLiteral("SELECT adi FROM delivery_types WHERE sirano = ?"), {_teslim});

@@ -3,6 +3,7 @@
 // the order and the overdue-debt warning (section Basket of wire/methods.txt).
 
 #include "generated/servermethods_gen.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -10,7 +11,7 @@ class Db;
 
 class BasketMethods final : public BasketSection {
 public:
-    explicit BasketMethods(Db &db) : db_(db) {}
+    explicit BasketMethods(const CallContext &call) : db_(call.db), call_(call) {}
 
     DataTable SepetVer2(qint32 carino) override;
     void SepetSecimGuncelle(qint32 sirano, qint32 secim) override;
@@ -38,6 +39,7 @@ private:
     void LockBasket(int carino);
 
     Db &db_;
+    const CallContext &call_;
 };
 
 }  // namespace tarsel::server

@@ -4,6 +4,7 @@
 // stocksearch.*, the prices in pricing.*.
 
 #include "generated/servermethods_gen.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -11,7 +12,7 @@ class Db;
 
 class CatalogueMethods final : public CatalogueSection {
 public:
-    explicit CatalogueMethods(Db &db) : db_(db) {}
+    explicit CatalogueMethods(const CallContext &call) : db_(call.db), call_(call) {}
 
     DataTable StokAraGetirEFS(const QString &kod, const QString &_deparman, const QString &_anagrup,
                               const QString &_altgrup, bool _kampanya, bool _yeni, bool _var, bool _resim,
@@ -25,6 +26,7 @@ public:
 
 private:
     Db &db_;
+    const CallContext &call_;
 };
 
 }  // namespace tarsel::server

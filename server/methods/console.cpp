@@ -194,7 +194,8 @@ DataTable AccountList(Db &db, const AccountFilter &filter)
 // text. A customer user finds their own account only.
 DataTable ConsoleMethods::CariAra(const TSonucBilgisi *bil, const QString &aranan)
 {
-    const Caller caller = ResolveCaller(db_, bil);
+    RequireRecord(bil);
+    const Caller &caller = call_.caller();
     AccountFilter filter;
     filter.onlyCarino = caller.isStaff() ? 0 : caller.carino;
     filter.words = AccountSearchWords(aranan);
@@ -205,7 +206,8 @@ DataTable ConsoleMethods::CariAra(const TSonucBilgisi *bil, const QString &arana
 // list); a customer user's own account counts alone.
 qint32 ConsoleMethods::SepetSayisi(const TSonucBilgisi *bil)
 {
-    const Caller caller = ResolveCaller(db_, bil);
+    RequireRecord(bil);
+    const Caller &caller = call_.caller();
     if (!caller.isStaff())
         return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM basket_lines WHERE carino = ?"), {caller.carino}).toInt() > 0
                    ? 1
@@ -216,7 +218,8 @@ qint32 ConsoleMethods::SepetSayisi(const TSonucBilgisi *bil)
 // Orders in each state, over every account (a customer user: their own).
 std::unique_ptr<TTusSonuclari> ConsoleMethods::TusSonuclariVer(const TSonucBilgisi *bil)
 {
-    const Caller caller = ResolveCaller(db_, bil);
+    RequireRecord(bil);
+    const Caller &caller = call_.caller();
     QSqlQuery q =
         caller.isStaff()
             ? db_.exec(QStringLiteral("SELECT durum, COUNT(*) AS siparis FROM orders GROUP BY durum"))
@@ -244,7 +247,8 @@ std::unique_ptr<TTusSonuclari> ConsoleMethods::TusSonuclariVer(const TSonucBilgi
 // prepared, 6 prepared, 7 shipped). Same columns as CariAra.
 DataTable ConsoleMethods::CariSepetVer(const TSonucBilgisi *bil, qint32 n)
 {
-    const Caller caller = ResolveCaller(db_, bil);
+    RequireRecord(bil);
+    const Caller &caller = call_.caller();
     if (n < 1 || n > kStateShipped) throw MethodError("Geçersiz liste türü (" + Num(n) + "); 1 ile 7 arasında olmalı");
     AccountFilter filter;
     filter.onlyCarino = caller.isStaff() ? 0 : caller.carino;
@@ -257,15 +261,15 @@ DataTable ConsoleMethods::CariSepetVer(const TSonucBilgisi *bil, qint32 n)
 // every account (or of one salesperson) on tarih1, raporno 7 the account's
 // sales table by salesperson from tarih1 to tarih2. bolum is the section:
 // the client asks for the whole report (bolum = raporno; 0 is the same).
-// idno is the asking user, who must be sales staff.
-QByteArray ConsoleMethods::RaporGetir(qint32 raporno, qint32 bolum, qint32 idno, qint32 carino,
+// idno names the asking user (the session checks it); sales staff only.
+QByteArray ConsoleMethods::RaporGetir(qint32 raporno, qint32 bolum, qint32, qint32 carino,
                                       const QString &saticiadi, double tarih1, double tarih2, qint64 &size)
 {
     size = 0;
     ReportRequest r;
     r.report = raporno;
     r.section = bolum;
-    r.userId = idno;
+    r.caller = call_.caller();
     r.carino = carino;
     r.salesperson = saticiadi;
     r.tarih1 = tarih1;

@@ -4,6 +4,7 @@
 // the report PDFs (written by documents/reports.*).
 
 #include "generated/servermethods_gen.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -11,7 +12,7 @@ class Db;
 
 class ConsoleMethods final : public ConsoleSection {
 public:
-    explicit ConsoleMethods(Db &db) : db_(db) {}
+    explicit ConsoleMethods(const CallContext &call) : db_(call.db), call_(call) {}
 
     DataTable CariAra(const TSonucBilgisi *bil, const QString &aranan) override;
     qint32 SepetSayisi(const TSonucBilgisi *bil) override;
@@ -22,6 +23,7 @@ public:
 
 private:
     Db &db_;
+    const CallContext &call_;
 };
 
 }  // namespace tarsel::server

@@ -4,6 +4,7 @@
 
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
+#include "server/auth/guard.h"
 #include "wire/datatable.h"
 #include "wire/json.h"
 #include "wire/methodtable.h"

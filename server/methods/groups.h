@@ -14,8 +14,9 @@ namespace tarsel::server {
 
 class AllGroups {
 public:
-    explicit AllGroups(Db &db)
-        : signIn_(db), catalogue_(db), basket_(db), history_(db), console_(db), announcements_(db)
+    // call must outlive the groups.
+    explicit AllGroups(const CallContext &call)
+        : signIn_(call), catalogue_(call), basket_(call), history_(call), console_(call), announcements_(call)
     {
         groups_.signIn = &signIn_;
         groups_.catalogue = &catalogue_;

@@ -4,7 +4,7 @@
 #include "server/db/pool.h"
 #include "server/methods/pricing.h"
 #include "server/methods/support.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "util/money.h"
 
 #include <QLocale>
@@ -206,12 +206,8 @@ void CheckOrder(Db &db, qint32 carino, qint32 idno)
 
 // ---- outstanding balance edits ----------------------------------------------
 
-void CheckQuantityArg(double v, const char *what)
-{
-    if (!std::isfinite(v)) throw MethodError(std::string(what) + " geçerli bir sayı değil");
-    if (v < 0) throw MethodError(std::string(what) + " sıfırdan küçük olamaz");
-    if (v > kMaxQuantity) throw MethodError(std::string(what) + " en fazla 1.000.000 olabilir");
-}
+// Quantities of an order line are whole pieces; an outstanding quantity may be 0.
+void CheckQuantityArg(double v, const char *what) { CheckWholeQuantity(v, what, 0); }
 
 // An order line as the balance edits see it, locked for the transaction.
 struct EditLine {
@@ -221,10 +217,10 @@ struct EditLine {
     Rates rates{};
 };
 
-EditLine LoadLineForEdit(Db &db, const TSonucBilgisi *k, qint32 stokno, qint32 sepetsirano, qint32 siparissirano)
+EditLine LoadLineForEdit(Db &db, const Caller &caller, const TSonucBilgisi *k, qint32 stokno, qint32 sepetsirano,
+                         qint32 siparissirano)
 {
-    const Caller caller = ResolveCaller(db, k);
-    const int account = k->CARINO();
+    const int account = RequireRecord(k).CARINO();
     CheckAccountAccess(db, caller, account);
     if (siparissirano <= 0) throw MethodError("Sipariş satırı seçilmedi");
 
@@ -273,6 +269,7 @@ EditLine LoadLineForEdit(Db &db, const TSonucBilgisi *k, qint32 stokno, qint32 s
 void RewriteLineAndOrder(Db &db, const EditLine &l)
 {
     const LineAmounts a = ComputeLineAmounts(l.price, l.ordered, l.rates, l.vat);
+    CheckFiniteAmounts({a.amount, a.discountAmount, a.netUnitPrice, a.netAmount, a.taxAmount});
     db.exec(QStringLiteral("UPDATE order_lines SET miktar = ?, kalan = ?, birimfiyat = ?, ilk_fiyat = ?, ind1 = ?, "
                            "ind2 = ?, ind3 = ?, ind4 = ?, tutar = ?, indirim_tutar = ?, net_birimfiyat = ?, "
                            "net_tutar = ?, vergi_tutari = ? WHERE sirano = ?"),
@@ -293,6 +290,7 @@ void RewriteLineAndOrder(Db &db, const EditLine &l)
     }
     q.finish();
     const double net = RoundTo2Decimals(total - discount);
+    CheckFiniteAmounts({total, discount, tax, net});
     db.exec(QStringLiteral("UPDATE orders SET tutar = ?, indirim_tutar = ?, net_tutar = ?, vergi = ?, genel_tutar = ? "
                            "WHERE idno = ?"),
             {total, discount, net, tax, RoundTo2Decimals(net + tax), l.idno});
@@ -431,7 +429,7 @@ qint32 HistoryMethods::BakiyeDuzenle(const TSonucBilgisi *k, qint32 stokno, qint
     qint32 result = 0;
     EditLine line;
     db_.transaction([&] {
-        line = LoadLineForEdit(db_, k, stokno, sepetsirano, siparissirano);
+        line = LoadLineForEdit(db_, call_.caller(), k, stokno, sepetsirano, siparissirano);
         if (line.outstanding <= 0) return;
         db_.exec(QStringLiteral("UPDATE order_lines SET kalan = 0 WHERE sirano = ?"), {line.sirano});
         result = 1;
@@ -455,7 +453,7 @@ qint32 HistoryMethods::BakiyeDegistir(const TSonucBilgisi *k, qint32 stokno, qin
     double before = 0;
     EditLine line;
     db_.transaction([&] {
-        line = LoadLineForEdit(db_, k, stokno, sepetsirano, siparissirano);
+        line = LoadLineForEdit(db_, call_.caller(), k, stokno, sepetsirano, siparissirano);
         before = line.outstanding;
         const double needed = line.delivered + Bakiye;
         if (needed > line.ordered + 1e-9) {
@@ -484,15 +482,15 @@ qint32 HistoryMethods::BakiyeFiyatDegistir(const TSonucBilgisi *k, qint32 stokno
 {
     CheckQuantityArg(Adet, "Miktar");
     CheckQuantityArg(Bakiye, "Bakiye");
-    if (!std::isfinite(fiyat) || fiyat < 0) throw MethodError("Fiyat sıfırdan küçük olamaz");
-    if (fiyat > 1e9) throw MethodError("Fiyat çok büyük");
+    CheckPrice(fiyat, "Fiyat");
     if (!std::isfinite(ind) || ind < 0 || ind > 100) throw MethodError("İndirim oranı 0 ile 100 arasında olmalıdır");
-    const Caller caller = ResolveCaller(db_, k);
+    RequireRecord(k);
+    const Caller &caller = call_.caller();
     if (caller.type != 2) throw MethodError("Fiyat değiştirme yetkiniz yok");
     double before = 0;
     EditLine line;
     db_.transaction([&] {
-        line = LoadLineForEdit(db_, k, stokno, sepetsirano, siparissirano);
+        line = LoadLineForEdit(db_, call_.caller(), k, stokno, sepetsirano, siparissirano);
         before = line.price;
         if (line.firstPrice <= 0) line.firstPrice = line.price;
         line.price = RoundTo2Decimals(fiyat);
@@ -537,7 +535,8 @@ DataTable HistoryMethods::TumSiparislerVer(qint32 carino, qint32 stokno)
 // the one the order counts for (orders.satici_no). Sales staff only.
 DataTable HistoryMethods::RaporAlinanSiparisler(const TSonucBilgisi *bilgi, double tarih1, double tarih2)
 {
-    const Caller caller = ResolveCaller(db_, bilgi);
+    RequireRecord(bilgi);
+    const Caller &caller = call_.caller();
     if (!caller.isStaff()) throw MethodError("Raporlar yalnız satış personeline açıktır");
     const DayRange range = CalendarDays(tarih1, tarih2);
     DataTable t;
@@ -589,7 +588,8 @@ DataTable HistoryMethods::RaporAlinanSiparisler(const TSonucBilgisi *bilgi, doub
 // tax), best-selling (largest quantity) first. Sales staff only.
 DataTable HistoryMethods::RaporEnCokSatilanStoklar(const TSonucBilgisi *bilgi, double tarih1, double tarih2)
 {
-    const Caller caller = ResolveCaller(db_, bilgi);
+    RequireRecord(bilgi);
+    const Caller &caller = call_.caller();
     if (!caller.isStaff()) throw MethodError("Raporlar yalnız satış personeline açıktır");
     const DayRange range = CalendarDays(tarih1, tarih2);
     DataTable t;

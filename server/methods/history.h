@@ -6,6 +6,7 @@
 // (statement.cpp).
 
 #include "generated/servermethods_gen.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -13,7 +14,7 @@ class Db;
 
 class HistoryMethods final : public HistorySection {
 public:
-    explicit HistoryMethods(Db &db) : db_(db) {}
+    explicit HistoryMethods(const CallContext &call) : db_(call.db), call_(call) {}
 
     // Previous orders and order detail.
     DataTable OncekiSiparisler(qint32 carino) override;
@@ -53,6 +54,7 @@ public:
 
 private:
     Db &db_;
+    const CallContext &call_;
 };
 
 }  // namespace tarsel::server

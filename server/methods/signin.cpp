@@ -18,7 +18,7 @@ std::unique_ptr<TSonucBilgisi> SignInMethods::BuyukGetir(const QString &idsi)
     if (idsi.trimmed().isEmpty()) return rec;
 
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT m.sirano, u.adi, u.sifre, u.email, u.aktif, u.musteri_tipi, u.versiyon, "
+        QStringLiteral("SELECT m.sirano, u.adi, u.email, u.aktif, u.musteri_tipi, u.versiyon, "
                        "       c.carino, c.cariadi, c.carikod, "
                        "       s.satici_no, s.adi AS satici_adi, s.telefon AS satici_telefon, s.email AS satici_email "
                        "FROM machines m "
@@ -27,9 +27,9 @@ std::unique_ptr<TSonucBilgisi> SignInMethods::BuyukGetir(const QString &idsi)
                        "LEFT JOIN salespeople s ON s.satici_no = COALESCE(c.satici_no, u.satici_no) "
                        "WHERE m.bilgisayar_id = ?"),
         {idsi});
-    const auto [colSirano, colAdi, colSifre, colEmail, colAktif, colMusteriTipi, colVersiyon, colCarino, colCariadi,
+    const auto [colSirano, colAdi, colEmail, colAktif, colMusteriTipi, colVersiyon, colCarino, colCariadi,
                 colCarikod, colSaticiNo, colSaticiAdi, colSaticiTelefon, colSaticiEmail] =
-        ColumnIndexes(q, "sirano", "adi", "sifre", "email", "aktif", "musteri_tipi", "versiyon", "carino",
+        ColumnIndexes(q, "sirano", "adi", "email", "aktif", "musteri_tipi", "versiyon", "carino",
                       "cariadi", "carikod", "satici_no", "satici_adi", "satici_telefon", "satici_email");
     if (!q.next()) return rec;
 
@@ -37,7 +37,7 @@ std::unique_ptr<TSonucBilgisi> SignInMethods::BuyukGetir(const QString &idsi)
     if (q.value(colAdi).isNull()) return rec;  // machine known, no user assigned yet
     rec->setSirano(q.value(colSirano).toInt());
     rec->setADI(q.value(colAdi).toString());
-    rec->setSIFRE(q.value(colSifre).toString());
+    // The password stays on the server: the sign-in checks it there.
     rec->setKullanicimail(q.value(colEmail).toString());
     rec->setAKTIF(q.value(colAktif).toInt());
     rec->setMusteriTipi(q.value(colMusteriTipi).toInt());
@@ -52,20 +52,17 @@ std::unique_ptr<TSonucBilgisi> SignInMethods::BuyukGetir(const QString &idsi)
     return rec;
 }
 
-std::unique_ptr<TMobilCariBilgisi> SignInMethods::MobilCariBilgisiGetir(qint32 sirano, const QString &_idsi)
+// The signed-in user's own card: sirano is theirs or 0 (the session has
+// checked it), and the machine is the one the session signed in from,
+// whatever _idsi says.
+std::unique_ptr<TMobilCariBilgisi> SignInMethods::MobilCariBilgisiGetir(qint32, const QString &)
 {
-    QVariant userNo;
-    QString machine = _idsi.trimmed().isEmpty() ? QString() : _idsi;
-    if (sirano > 0) {
-        userNo = sirano;
-    } else {
-        if (machine.isEmpty()) return nullptr;
-        userNo = db_.scalar(QStringLiteral("SELECT sirano FROM machines WHERE bilgisayar_id = ?"), {machine});
-        if (!userNo.isValid() || userNo.isNull()) return nullptr;
-    }
+    const Caller &caller = call_.caller();
+    const QVariant userNo = caller.sirano;
+    QString machine = call_.session->machine;
 
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT u.adi, u.sifre, u.email AS kullanici_email, c.carino, c.carikod, c.cariadi, c.sehir, "
+        QStringLiteral("SELECT u.adi, u.email AS kullanici_email, c.carino, c.carikod, c.cariadi, c.sehir, "
                        "c.ilce, c.adres1, "
                        "       c.adres2, c.tel1, c.tel2, c.gsm, c.fax1, c.fax2, c.email, c.vergi_dairesi, c.vergi_no, "
                        "       c.yetkili, c.ana_grup, c.alt_grup, c.ozel_kod, c.ulke, s.adi AS satici_adi, s.telefon "
@@ -76,11 +73,11 @@ std::unique_ptr<TMobilCariBilgisi> SignInMethods::MobilCariBilgisiGetir(qint32 s
                        "LEFT JOIN salespeople s ON s.satici_no = COALESCE(c.satici_no, u.satici_no) "
                        "WHERE u.sirano = ?"),
         {userNo});
-    const auto [colAdi, colSifre, colKullaniciEmail, colCarino, colCarikod, colCariadi, colSehir, colIlce,
+    const auto [colAdi, colKullaniciEmail, colCarino, colCarikod, colCariadi, colSehir, colIlce,
                 colAdres1, colAdres2, colTel1, colTel2, colGsm, colFax1, colFax2, colEmail, colVergiDairesi,
                 colVergiNo, colYetkili, colAnaGrup, colAltGrup, colOzelKod, colUlke, colSaticiAdi, colSaticiTelefon,
                 colSaticiEmail] =
-        ColumnIndexes(q, "adi", "sifre", "kullanici_email", "carino", "carikod", "cariadi", "sehir", "ilce",
+        ColumnIndexes(q, "adi", "kullanici_email", "carino", "carikod", "cariadi", "sehir", "ilce",
                       "adres1", "adres2", "tel1", "tel2", "gsm", "fax1", "fax2", "email", "vergi_dairesi",
                       "vergi_no", "yetkili", "ana_grup", "alt_grup", "ozel_kod", "ulke", "satici_adi",
                       "satici_telefon", "satici_email");
@@ -88,7 +85,6 @@ std::unique_ptr<TMobilCariBilgisi> SignInMethods::MobilCariBilgisiGetir(qint32 s
 
     auto card = std::make_unique<TMobilCariBilgisi>();
     card->setKULLANICIADI(q.value(colAdi).toString());
-    card->setSIFRE(q.value(colSifre).toString());
     card->setMAIL(q.value(colKullaniciEmail).toString());
     const bool hasAccount = !q.value(colCarino).isNull();
     const int carino = q.value(colCarino).toInt();

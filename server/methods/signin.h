@@ -3,6 +3,7 @@
 // and the account and password request (section SignIn of wire/methods.txt).
 
 #include "generated/servermethods_gen.h"
+#include "server/methods/support.h"
 
 namespace tarsel::server {
 
@@ -13,7 +14,7 @@ inline constexpr int kExpectedClientVersion = 8;
 
 class SignInMethods final : public SignInSection {
 public:
-    explicit SignInMethods(Db &db) : db_(db) {}
+    explicit SignInMethods(const CallContext &call) : db_(call.db), call_(call) {}
 
     std::unique_ptr<TSonucBilgisi> BuyukGetir(const QString &idsi) override;
 
@@ -32,6 +33,7 @@ public:
 
 private:
     Db &db_;
+    const CallContext &call_;
 };
 
 }  // namespace tarsel::server

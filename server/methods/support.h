@@ -1,15 +1,12 @@
 #pragma once
-// What every method group needs: the method error, the caller behind a call,
-// texts of possibly-null values, cents, dates (OLE automation day numbers and
-// the stored forms), the account checks and the order states.
+// What every method group needs, in one include: the values (method error,
+// texts, cents, dates, order states), the call's session and caller with the
+// account checks.
 
-#include <QDate>
-#include <QDateTime>
-#include <QString>
-#include <QVariant>
-
-#include <stdexcept>
-#include <string>
+#include "server/auth/caller.h"
+#include "server/auth/guard.h"
+#include "server/auth/sessions.h"
+#include "server/base/values.h"
 
 namespace tarsel {
 class TSonucBilgisi;
@@ -19,98 +16,26 @@ namespace tarsel::server {
 
 class Db;
 
-// A business error of a method: its text goes to the client as it is (HTTP 500).
-class MethodError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// What a group gets for one call: the worker's database connection and the
+// call's session.
+struct CallContext {
+    Db &db;
+    const Session *session = nullptr;  // null for a call without sign-in (public methods)
+
+    // The signed-in user; throws Unauthenticated when the call has no session
+    // (the dispatcher has refused such calls of every method that needs one).
+    const Caller &caller() const
+    {
+        if (!session) throw Unauthenticated();
+        return session->caller;
+    }
 };
 
-// ---- values ------------------------------------------------------------------
-
-// A text for a NOT NULL column: a null QString would be bound as SQL NULL.
-QString Text(const QString &s);
-
-// An amount in whole cents, and an amount rounded to cents (half away from zero).
-qint64 ToCents(const QVariant &v);
-double Cents(double v);
-
-// Largest quantity of one basket or order line; the quantity dialog allows 10000.
-inline constexpr double kMaxQuantity = 1000000;
-
-// ---- dates ---------------------------------------------------------------------
-// Dates travel as OLE automation day numbers: whole days since 1899-12-30,
-// the time of day as the fraction. The database keeps moments (order times)
-// as UTC text "YYYY-MM-DD HH:MM:SS" and days (account movements) as
-// "YYYY-MM-DD"; the client sees moments in the server's local time.
-
-inline constexpr double kOleFirstDay = 2.0;        // 1900-01-01
-inline constexpr double kOleLastDay = 2958465.0;   // 9999-12-31
-
-double OleFromDateTime(const QDateTime &local);  // 0 for an invalid time
-QDateTime DateTimeFromOle(double day);  // local time
-QDate DateFromOle(double day);          // the calendar day (time of day dropped)
-
-// A stored UTC moment in local time; invalid for an empty or unreadable text.
-QDateTime LocalFromUtcText(const QString &text);
-// A stored day ("YYYY-MM-DD"); invalid for an empty or unreadable text.
-QDate DateFromDayText(const QString &text);
-QString UtcTextFromLocal(const QDateTime &local);  // "YYYY-MM-DD HH:MM:SS" in UTC
-QString NowUtcText();                              // the same for now
-QString DayText(const QDate &date);                // "YYYY-MM-DD"
-// A stored day ("YYYY-MM-DD") or moment ("YYYY-MM-DD HH:MM:SS") as a date
-// cell of a table as it is stored (no time zone change); null when unreadable.
-QVariant DateCell(const QVariant &stored);
-
-// A report range of whole local calendar days, first to last. Stored UTC
-// moments m on those days satisfy fromUtc <= m < toUtc; stored days d
-// satisfy fromDay <= d < toDay. Throws MethodError for a day number outside
-// the calendar, or a first day after the last.
-struct DayRange {
-    QDate first, last;
-    QString fromUtc, toUtc;
-    QString fromDay, toDay;
-};
-DayRange CalendarDays(double tarih1, double tarih2);
-// Checks one day number the same way and returns its calendar day.
-QDate CalendarDay(double tarih);
-
-// ---- the caller ----------------------------------------------------------------
-// The user behind a call, as the database knows it (the session record's own
-// user type and account are not trusted).
-struct Caller {
-    qint64 sirano = 0;
-    QString name;
-    int type = 0;                 // 1, 2 sales staff; 3, 4 customer users
-    int carino = 0;               // a customer user's own account, 0 when none
-    qint64 saticiNo = 0;          // the user's salesperson, 0 when none
-    bool hasSalesperson = false;  // users.satici_no is set
-    bool isStaff() const { return type == 1 || type == 2; }
-};
-
-// The user of a session record. Throws MethodError when the record is
-// missing, names no user, or the user may not sign in.
-Caller ResolveCaller(Db &db, const TSonucBilgisi *record);
-
-// The user with this number acting on account carino (basket and order).
-// Throws MethodError when there is no such user, when it is not active, or
-// when a customer user acts on another account.
-Caller RequireUser(Db &db, qint64 sirano, int carino);
-
-// The account a caller works for: staff any existing account, a customer
-// user only their own. Throws MethodError otherwise.
-void CheckAccountAccess(Db &db, const Caller &caller, int carino);
-
-// Throws MethodError when no account is chosen or it does not exist.
-void CheckAccountExists(Db &db, int carino);
-
-// ---- order states ----------------------------------------------------------------
-// The states of an order (order_states), in processing order; the customer
-// console numbers its lists the same way (1 is the basket).
-inline constexpr int kStateReceived = 2;     // Alındı
-inline constexpr int kStateApproved = 3;     // Onaylandı
-inline constexpr int kStateSeen = 4;         // Görüldü
-inline constexpr int kStatePartlyReady = 5;  // Parçalı Hazırlandı
-inline constexpr int kStateReady = 6;        // Hazırlandı
-inline constexpr int kStateShipped = 7;      // Sevk Edildi
+// A session record given as a parameter; throws MethodError when it is missing.
+inline const TSonucBilgisi &RequireRecord(const TSonucBilgisi *record)
+{
+    if (!record) throw MethodError("Oturum bilgisi gönderilmedi");
+    return *record;
+}
 
 }  // namespace tarsel::server

@@ -5,16 +5,19 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "server/log.h"
+#include "server/base/log.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -31,6 +34,12 @@ constexpr std::string_view kRpcPrefix = "/datasnap/TServerMethods1.";
 constexpr std::string_view kHandshakePath = "/datasnap/handshake";
 constexpr std::string_view kPushPath = "/datasnap/push";
 constexpr std::string_view kHealthPath = "/health";
+// The sign-in: a call like the methods as far as the body limit goes.
+constexpr std::string_view kSessionPath = "/datasnap/session";
+constexpr std::string_view kBusyText = "Sunucu meşgul, lütfen tekrar deneyin";
+// Connections refused at once (503 written, then closed) at most; beyond
+// them a refused connection is closed without an answer.
+constexpr int kMaxRefusing = 64;
 // Longest accepted remote method name.
 constexpr std::size_t kMaxMethodName = 128;
 // After an error answer the client may still be sending its body; reading it
@@ -91,6 +100,14 @@ RouteMatch Classify(http::verb verb, std::string_view path)
         expect(Route::Health, http::verb::get, "GET");
     } else if (path == kHandshakePath) {
         expect(Route::Handshake, http::verb::get, "GET");
+    } else if (path == kSessionPath) {
+        // Sign-in and sign-out: the RPC handler's own path, like the handshake.
+        if (verb == http::verb::post || verb == http::verb::delete_) {
+            m.route = Route::Handshake;
+        } else {
+            m.route = Route::WrongVerb;
+            m.allow = "POST, DELETE";
+        }
     } else if (path == kPushPath) {
         expect(Route::Push, http::verb::get, "GET");
     } else if (path.substr(0, kRpcPrefix.size()) == kRpcPrefix &&
@@ -229,7 +246,7 @@ Response Response::Error(int status, std::string_view message)
 // --------------------------------------------------------------------------
 // Shared state
 
-class Session;
+class SessionBase;
 
 struct HttpServer::State {
     HttpServerOptions options;
@@ -237,8 +254,11 @@ struct HttpServer::State {
     RequestHandler health;
     RequestHandler fallback;
     WebSocketHandler ws;
+    std::shared_ptr<ConnectionLimiter> limiter;
 
     std::atomic<bool> draining{false};
+    // Connections being refused (the 503 written, then closed).
+    std::atomic<int> refusing{0};
 
     mutable std::mutex m;
     std::condition_variable cv;
@@ -247,9 +267,9 @@ struct HttpServer::State {
     std::size_t active = 0;     // requests between "header read" and "answer written"
     int runningThreads = 0;
     // Connections whose request is with a handler, by request id.
-    std::unordered_map<std::uint64_t, std::shared_ptr<Session>> waiting;
+    std::unordered_map<std::uint64_t, std::shared_ptr<SessionBase>> waiting;
     // Every live connection (for closing idle ones at shutdown).
-    std::unordered_map<Session *, std::weak_ptr<Session>> sessions;
+    std::unordered_map<SessionBase *, std::weak_ptr<SessionBase>> sessions;
 };
 
 using State = HttpServer::State;
@@ -277,47 +297,69 @@ private:
     std::atomic<bool> used_{false};
 };
 
-// --------------------------------------------------------------------------
-// One TCP connection.
-
-class Session : public std::enable_shared_from_this<Session> {
+// What the rest of the server needs of a connection, whatever its stream.
+class SessionBase : public std::enable_shared_from_this<SessionBase> {
 public:
-    Session(std::shared_ptr<State> st, tcp::socket &&socket)
-        : st_(std::move(st)), stream_(std::move(socket))
+    virtual ~SessionBase() = default;
+    virtual net::any_io_executor executor() = 0;
+    // Shutdown: a connection waiting for its next request is closed now; one
+    // in the middle of a request finishes it and closes after the answer.
+    virtual void drain() = 0;
+    // Called on the strand with the handler's answer.
+    virtual void sendResponse(Response r) = 0;
+};
+
+template <class Stream>
+constexpr bool kIsTls = !std::is_same_v<Stream, PlainStream>;
+
+// --------------------------------------------------------------------------
+// One connection, plain (PlainStream) or TLS (TlsStream): the same code
+// reads, routes and answers on both; only the start (the TLS handshake) and
+// the hand-over of a WebSocket differ.
+
+template <class Stream>
+class Session : public SessionBase {
+public:
+    Session(std::shared_ptr<State> st, Stream &&stream, std::shared_ptr<void> slot, std::string peer)
+        : st_(std::move(st)), stream_(std::move(stream)), executor_(beast::get_lowest_layer(stream_).get_executor()),
+          slot_(std::move(slot)), peer_(std::move(peer))
     {
-        beast::error_code ec;
-        const auto ep = stream_.socket().remote_endpoint(ec);
-        peer_ = ec ? std::string("?") : FormatEndpoint(ep);
     }
 
-    ~Session()
+    ~Session() override
     {
         setActive(false);
+        releaseBody();
         std::lock_guard<std::mutex> lock(st_->m);
         st_->sessions.erase(this);
     }
 
-    tcp::socket::executor_type executor() { return stream_.get_executor(); }
+    // Kept apart from the stream, which leaves with a WebSocket hand-over.
+    net::any_io_executor executor() override { return executor_; }
 
     void run()
     {
-        net::dispatch(stream_.get_executor(),
-                      beast::bind_front_handler(&Session::readHeader, shared_from_this()));
-    }
-
-    // Shutdown: a connection waiting for its next request is closed now; one
-    // in the middle of a request finishes it and closes after the answer.
-    void drain()
-    {
-        if (phase_ == Phase::Header || phase_ == Phase::Idle) {
-            beast::error_code ec;
-            stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-            stream_.socket().close(ec);
+        if constexpr (kIsTls<Stream>) {
+            net::dispatch(executor_, [self = self()] {
+                self->lowest().expires_after(self->st_->options.handshakeTimeout);
+                self->stream_.async_handshake(net::ssl::stream_base::server,
+                                              beast::bind_front_handler(&Session::onHandshake, self));
+            });
+        } else {
+            net::dispatch(executor_, beast::bind_front_handler(&Session::readHeader, self()));
         }
     }
 
-    // Called on the strand with the handler's answer.
-    void sendResponse(Response r)
+    void drain() override
+    {
+        if (phase_ == Phase::Header || phase_ == Phase::Idle) {
+            beast::error_code ec;
+            lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+            lowest().socket().close(ec);
+        }
+    }
+
+    void sendResponse(Response r) override
     {
         if (phase_ != Phase::Handler)
             return;
@@ -326,6 +368,9 @@ public:
 
 private:
     enum class Phase { Idle, Header, Body, Handler, Writing, Closing, HandedOver };
+
+    std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+    beast::tcp_stream &lowest() { return beast::get_lowest_layer(stream_); }
 
     void setActive(bool on)
     {
@@ -341,13 +386,34 @@ private:
         }
     }
 
+    void onHandshake(beast::error_code ec)
+    {
+        if (ec) {
+            // Also what a plain HTTP request on a TLS port ends in.
+            RequestLogEntry e;
+            e.peer = peer_;
+            e.verb = "-";
+            e.what = "TLS";
+            e.status = 0;
+            e.outcome = ec == beast::error::timeout ? std::string("TLS el sıkışması süresinde bitmedi")
+                                                    : "TLS el sıkışması başarısız: " + ec.message();
+            LogRequest(e);
+            closeNow();
+            return;
+        }
+        readHeader();
+    }
+
+    // Waits for the first byte of the next request; the whole-request
+    // deadline starts with it, so the time a keep-alive connection sits idle
+    // is bounded by the read time-out only.
     void readHeader()
     {
         if (st_->draining.load()) {
             closeNow();
             return;
         }
-        phase_ = Phase::Header;
+        phase_ = Phase::Idle;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(st_->options.headerLimit));
         // The body limit is armed once the header is known (onHeader), so a
@@ -355,9 +421,52 @@ private:
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         verb_.clear();
         what_.clear();
-        stream_.expires_after(st_->options.readTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+        if (buffer_.size() > 0) {  // pipelined: the next request is here already
+            beginRequest();
+            return;
+        }
+        lowest().expires_after(st_->options.readTimeout);
+        stream_.async_read_some(buffer_.prepare(4096), [self = self()](beast::error_code ec, std::size_t n) {
+            self->buffer_.commit(n);
+            if (ec) {
+                self->onReadError(ec);
+                return;
+            }
+            self->beginRequest();
+        });
+    }
+
+    void beginRequest()
+    {
+        phase_ = Phase::Header;
+        started_ = std::chrono::steady_clock::now();
+        deadline_ = started_ + st_->options.requestTimeout;
+        readHeaderPart();
+    }
+
+    // Each read may wait for the read time-out, but never past the deadline.
+    void armRead()
+    {
+        const auto idle = std::chrono::steady_clock::now() + st_->options.readTimeout;
+        lowest().expires_at(std::min(idle, deadline_));
+    }
+
+    bool pastDeadline() const { return std::chrono::steady_clock::now() + std::chrono::milliseconds(5) >= deadline_; }
+
+    void readHeaderPart()
+    {
+        armRead();
+        http::async_read_some(stream_, buffer_, *parser_, [self = self()](beast::error_code ec, std::size_t) {
+            if (ec) {
+                self->onReadError(ec);
+                return;
+            }
+            if (!self->parser_->is_header_done()) {
+                self->readHeaderPart();
+                return;
+            }
+            self->onHeader();
+        });
     }
 
     // Errors while reading: a protocol fault is answered; anything else (end
@@ -365,34 +474,37 @@ private:
     // line when it cut a request short.
     void onReadError(beast::error_code ec)
     {
-        const bool inRequest = phase_ == Phase::Body;
         if (ec.category() == http::make_error_code(http::error::body_limit).category() &&
             ec != http::error::end_of_stream && ec != http::error::partial_message) {
             if (ec == http::error::body_limit)
-                answerDirect(Response::Error(413, "İstek gövdesi çok büyük (sınır " +
-                                                      std::to_string(st_->options.bodyLimit) + " bayt)"));
+                answerDirect(TooLarge());
             else if (ec == http::error::header_limit)
                 answerDirect(Response::Error(431, "İstek başlıkları çok büyük"));
             else
                 answerDirect(Response::Error(400, "Geçersiz HTTP isteği: " + ec.message()));
             return;
         }
-        if (inRequest) {
-            if (ec == beast::error::timeout)
-                logRequest(408, "gövde okunurken zaman aşımı");
-            else
+        const bool timeout = ec == beast::error::timeout;
+        if (phase_ == Phase::Header || phase_ == Phase::Body) {
+            if (timeout && pastDeadline())
+                logRequest(408, "istek süresinde tamamlanmadı (sınır " +
+                                    std::to_string(st_->options.requestTimeout.count() / 1000) + " sn)");
+            else if (timeout)
+                logRequest(408, phase_ == Phase::Body ? "gövde okunurken zaman aşımı"
+                                                      : "başlık okunurken zaman aşımı");
+            else if (phase_ == Phase::Body)
                 logRequest(0, "bağlantı gövde okunurken koptu: " + ec.message());
         }
         closeNow();
     }
 
-    void onHeader(beast::error_code ec, std::size_t)
+    Response TooLarge() const
     {
-        if (ec) {
-            onReadError(ec);
-            return;
-        }
-        started_ = std::chrono::steady_clock::now();
+        return Response::Error(413, "İstek gövdesi çok büyük (sınır " + std::to_string(bodyLimit_) + " bayt)");
+    }
+
+    void onHeader()
+    {
         setActive(true);
         phase_ = Phase::Body;
         auto &req = parser_->get();
@@ -409,13 +521,16 @@ private:
         if (route_.route == Route::Rpc)
             what_ = route_.rpcMethod;
 
+        // Method calls and the sign-in carry small JSON texts; other routes
+        // (the web side's forms, administration) keep the general limit.
+        const bool call = route_.route == Route::Rpc || path_ == kSessionPath;
+        bodyLimit_ = call ? std::min(st_->options.callBodyLimit, st_->options.bodyLimit) : st_->options.bodyLimit;
         const auto declared = parser_->content_length();
-        if (declared && *declared > st_->options.bodyLimit) {
-            answerDirect(Response::Error(413, "İstek gövdesi çok büyük (sınır " +
-                                                  std::to_string(st_->options.bodyLimit) + " bayt)"));
+        if (declared && *declared > bodyLimit_) {
+            answerDirect(TooLarge());
             return;
         }
-        parser_->body_limit(st_->options.bodyLimit);  // also bounds chunked bodies
+        parser_->body_limit(bodyLimit_);  // also bounds chunked bodies
 
         if (route_.route == Route::NotFound && st_->fallback)
             route_.route = Route::Fallback;
@@ -450,6 +565,12 @@ private:
             break;
         }
 
+        // The memory of the body is promised before it is read: all of it
+        // when its length is announced (the parser reserves it at once),
+        // piece by piece for a chunked body.
+        if (declared && *declared > 0 && !reserveBody(std::size_t(*declared)))
+            return;
+
         const auto expect = req[http::field::expect];
         if (!expect.empty()) {
             if (!IEquals(std::string_view(expect.data(), expect.size()), "100-continue")) {
@@ -458,13 +579,37 @@ private:
             }
             if (!parser_->is_done() && version_ >= 11) {
                 continue_.emplace(http::status::continue_, version_);
-                stream_.expires_after(st_->options.readTimeout);
+                armRead();
                 http::async_write(stream_, *continue_,
-                                  beast::bind_front_handler(&Session::onContinueWritten, shared_from_this()));
+                                  beast::bind_front_handler(&Session::onContinueWritten, self()));
                 return;
             }
         }
         readBody();
+    }
+
+    // Reserves bytes more of the shared body memory; answers 503 and closes
+    // when there is not enough left.
+    bool reserveBody(std::size_t bytes)
+    {
+        if (st_->limiter->reserveBody(bytes)) {
+            reserved_ += bytes;
+            return true;
+        }
+        Response busy = Response::Error(503, kBusyText);
+        busy.headers.emplace_back("Retry-After", "1");
+        busy.logNote = std::string(kBusyText) + " (bekleyen istek gövdeleri bellek sınırı " +
+                       std::to_string(st_->limiter->limits().pendingBodyMemory) + " bayt)";
+        answerDirect(std::move(busy));
+        return false;
+    }
+
+    void releaseBody()
+    {
+        if (reserved_) {
+            st_->limiter->releaseBody(reserved_);
+            reserved_ = 0;
+        }
     }
 
     void onContinueWritten(beast::error_code ec, std::size_t)
@@ -484,11 +629,11 @@ private:
             onRequest();
             return;
         }
-        // Re-armed for every piece: the time-out bounds idleness, not the
-        // length of a large upload.
-        stream_.expires_after(st_->options.readTimeout);
+        // Re-armed for every piece: the read time-out bounds idleness, the
+        // deadline the whole request.
+        armRead();
         http::async_read_some(stream_, buffer_, *parser_,
-                              beast::bind_front_handler(&Session::onBodyPart, shared_from_this()));
+                              beast::bind_front_handler(&Session::onBodyPart, self()));
     }
 
     void onBodyPart(beast::error_code ec, std::size_t)
@@ -497,15 +642,19 @@ private:
             onReadError(ec);
             return;
         }
+        const std::size_t have = parser_->get().body().size();
+        if (have > reserved_ && !reserveBody(have - reserved_))
+            return;
         readBody();
     }
 
     void onRequest()
     {
-        stream_.expires_never();
+        lowest().expires_never();
         phase_ = Phase::Handler;
         auto msg = parser_->release();
         parser_.reset();
+        releaseBody();  // complete now: the database queue bounds it from here
         keepAlive_ = msg.keep_alive();
 
         Request r;
@@ -514,6 +663,7 @@ private:
         r.query = query_;
         r.rpcMethod = route_.rpcMethod;
         r.peer = peer_;
+        r.tls = kIsTls<Stream>;
         r.version = msg.version();
         r.headers.reserve(8);
         for (const auto &f : msg) {
@@ -552,14 +702,21 @@ private:
 
     void handOverWebSocket()
     {
-        stream_.expires_never();
+        lowest().expires_never();
         phase_ = Phase::HandedOver;
         logRequest(101, "websocket");
         setActive(false);
         auto req = parser_->release();
         parser_.reset();
+        UpgradedConnection up;
+        up.peer = peer_;
+        up.hold = std::move(slot_);  // the WebSocket still counts against the limits
+        if constexpr (kIsTls<Stream>)
+            up.tls = std::make_unique<TlsStream>(std::move(stream_));
+        else
+            up.plain = std::make_unique<PlainStream>(std::move(stream_));
         try {
-            st_->ws(stream_.release_socket(), std::move(req));
+            st_->ws(std::move(up), std::move(req));
         } catch (const std::exception &e) {
             LogError(std::string("WebSocket işleyicisi hata verdi: ") + e.what());
         }
@@ -572,6 +729,7 @@ private:
         const bool bodyPending = !parser_ || !parser_->is_header_done() || !parser_->is_done();
         if (!parser_ || !parser_->is_header_done())
             version_ = 11;
+        releaseBody();
         startWrite(std::move(r), /*closeAfter=*/bodyPending, /*linger=*/bodyPending);
     }
 
@@ -617,9 +775,8 @@ private:
 
     void writeSome()
     {
-        stream_.expires_after(st_->options.readTimeout);
-        http::async_write_some(stream_, *sr_,
-                               beast::bind_front_handler(&Session::onWritePart, shared_from_this()));
+        lowest().expires_after(st_->options.readTimeout);
+        http::async_write_some(stream_, *sr_, beast::bind_front_handler(&Session::onWritePart, self()));
     }
 
     void onWritePart(beast::error_code ec, std::size_t)
@@ -635,7 +792,7 @@ private:
             writeSome();
             return;
         }
-        stream_.expires_never();
+        lowest().expires_never();
         logRequest(status_, outcome_);
         sr_.reset();
         res_.reset();
@@ -643,7 +800,6 @@ private:
             closeAfterAnswer();
             return;
         }
-        phase_ = Phase::Idle;
         readHeader();
     }
 
@@ -662,44 +818,49 @@ private:
         setActive(false);
     }
 
+    // After the last answer. On a TLS connection no close_notify is sent:
+    // every answer carries its length, so the client needs none.
     void closeAfterAnswer()
     {
         phase_ = Phase::Closing;
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
         if (!linger_ || ec) {
             closeNow();
             return;
         }
-        stream_.expires_after(kLingerTime);  // one deadline for the whole drain
+        lowest().expires_after(kLingerTime);  // one deadline for the whole drain
         lingerBytes_ = 0;
         lingerRead();
     }
 
+    // Reads the rest of a refused request away (raw bytes, also under TLS).
     void lingerRead()
     {
         buffer_.consume(buffer_.size());
-        stream_.async_read_some(buffer_.prepare(64 * 1024),
-                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    self->lingerBytes_ += n;
-                                    if (ec || self->lingerBytes_ > kLingerBytes) {
-                                        self->closeNow();
-                                        return;
-                                    }
-                                    self->lingerRead();
-                                });
+        lowest().async_read_some(buffer_.prepare(64 * 1024), [self = self()](beast::error_code ec, std::size_t n) {
+            self->lingerBytes_ += n;
+            if (ec || self->lingerBytes_ > kLingerBytes) {
+                self->closeNow();
+                return;
+            }
+            self->lingerRead();
+        });
     }
 
     void closeNow()
     {
         phase_ = Phase::Closing;
         setActive(false);
+        releaseBody();
         beast::error_code ec;
-        stream_.socket().close(ec);
+        lowest().socket().close(ec);
     }
 
     std::shared_ptr<State> st_;
-    beast::tcp_stream stream_;
+    Stream stream_;
+    net::any_io_executor executor_;
+    std::shared_ptr<void> slot_;  // this connection's place in the limits
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::empty_body>> continue_;
@@ -716,8 +877,108 @@ private:
     int status_ = 0;
     std::string outcome_;
     std::size_t lingerBytes_ = 0;
+    std::size_t bodyLimit_ = 0;
+    std::size_t reserved_ = 0;  // bytes of the shared body memory this request holds
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
 };
+
+// --------------------------------------------------------------------------
+// A connection beyond the limits: the 503 answer is written at once (the
+// request is not read), then the connection is closed after reading away a
+// little of what the client sends, so that it sees the answer rather than a
+// reset. On a TLS port, or when many are being refused already, the
+// connection is closed at once.
+
+class Refusal : public std::enable_shared_from_this<Refusal> {
+public:
+    Refusal(std::shared_ptr<State> st, tcp::socket &&socket) : st_(std::move(st)), stream_(std::move(socket)) {}
+    ~Refusal() { st_->refusing.fetch_sub(1); }
+
+    void run()
+    {
+        stream_.expires_after(kRefusalTime);
+        net::async_write(stream_, net::buffer(Answer()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            beast::error_code ignored;
+            if (ec) {
+                self->stream_.socket().close(ignored);
+                return;
+            }
+            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->drain();
+        });
+    }
+
+private:
+    void drain()
+    {
+        stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->read_ += n;
+            if (ec || self->read_ > 64 * 1024) {
+                beast::error_code ignored;
+                self->stream_.socket().close(ignored);
+                return;
+            }
+            self->drain();
+        });
+    }
+
+    static constexpr std::chrono::seconds kRefusalTime{2};
+    static const std::string &Answer()
+    {
+        static const std::string answer = [] {
+            const std::string body = "{\"error\":\"" + std::string(kBusyText) + "\"}";
+            return "HTTP/1.1 503 Service Unavailable\r\nServer: tarsel-server\r\n"
+                   "Content-Type: application/json; charset=utf-8\r\nRetry-After: 1\r\nConnection: close\r\n"
+                   "Content-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        }();
+        return answer;
+    }
+
+    std::shared_ptr<State> st_;
+    beast::tcp_stream stream_;
+    std::array<char, 4096> scratch_{};
+    std::size_t read_ = 0;
+};
+
+template <class Stream>
+void StartSession(const std::shared_ptr<State> &st, Stream &&stream, std::shared_ptr<void> slot, std::string peer)
+{
+    auto session = std::make_shared<Session<Stream>>(st, std::move(stream), std::move(slot), std::move(peer));
+    {
+        std::lock_guard<std::mutex> lock(st->m);
+        st->sessions.emplace(session.get(), session);
+    }
+    session->run();
+}
+
+void RefuseConnection(const std::shared_ptr<State> &st, tcp::socket &&socket, const std::string &peer,
+                      ConnectionLimiter::Refusal why)
+{
+    const ConnectionLimits &limits = st->limiter->limits();
+    RequestLogEntry e;
+    e.peer = peer;
+    e.verb = "-";
+    e.what = "-";
+    e.status = 503;
+    e.outcome = why == ConnectionLimiter::Refusal::Total
+                    ? "bağlantı reddedildi: toplam bağlantı sınırı (" + std::to_string(limits.maxConnections) + ")"
+                    : "bağlantı reddedildi: adres başına bağlantı sınırı (" +
+                          std::to_string(limits.maxConnectionsPerAddress) + ")";
+    const bool answer = !st->options.tls && st->refusing.fetch_add(1) < kMaxRefusing;
+    if (!st->options.tls && !answer)
+        st->refusing.fetch_sub(1);
+    if (!answer) {
+        e.outcome += ", yanıtsız kapatıldı";
+        LogRequest(e);
+        beast::error_code ec;
+        socket.close(ec);
+        return;
+    }
+    LogRequest(e);
+    std::make_shared<Refusal>(st, std::move(socket))->run();
+}
 
 void ReplySlot::deliver(Response r)
 {
@@ -729,7 +990,7 @@ void ReplySlot::deliver(Response r)
     auto it = st_->waiting.find(id_);
     if (it == st_->waiting.end())
         return;
-    std::shared_ptr<Session> s = std::move(it->second);
+    std::shared_ptr<SessionBase> s = std::move(it->second);
     st_->waiting.erase(it);
     st_->cv.notify_all();
     // Posted while holding the lock: stop() marks the state stopped under the
@@ -747,7 +1008,10 @@ HttpServer::HttpServer(HttpServerOptions options)
 {
     if (options_.threads < 1)
         options_.threads = 1;
+    if (!options_.limiter)
+        options_.limiter = std::make_shared<ConnectionLimiter>();
     state_->options = options_;
+    state_->limiter = options_.limiter;
 }
 
 HttpServer::~HttpServer()
@@ -845,12 +1109,17 @@ void HttpServer::doAccept()
             });
             return;
         }
-        auto session = std::make_shared<Session>(state_, std::move(socket));
-        {
-            std::lock_guard<std::mutex> lock(state_->m);
-            state_->sessions.emplace(session.get(), session);
-        }
-        session->run();
+        beast::error_code rec;
+        const tcp::endpoint remote = socket.remote_endpoint(rec);
+        const std::string peer = rec ? std::string("?") : FormatEndpoint(remote);
+        ConnectionLimiter::Refusal why = ConnectionLimiter::Refusal::None;
+        auto slot = state_->limiter->admit(rec ? peer : AddressKey(remote.address()), &why);
+        if (!slot)
+            RefuseConnection(state_, std::move(socket), peer, why);
+        else if (options_.tls)
+            StartSession(state_, TlsStream(std::move(socket), *options_.tls), std::move(slot), peer);
+        else
+            StartSession(state_, PlainStream(std::move(socket)), std::move(slot), peer);
         doAccept();
     });
 }
@@ -871,7 +1140,7 @@ void HttpServer::stop()
         acceptRetry_->cancel();
     });
 
-    std::vector<std::shared_ptr<Session>> live;
+    std::vector<std::shared_ptr<SessionBase>> live;
     {
         std::lock_guard<std::mutex> lock(state_->m);
         live.reserve(state_->sessions.size());
@@ -904,7 +1173,7 @@ void HttpServer::stop()
             t.join();
     threads_.clear();
 
-    std::unordered_map<std::uint64_t, std::shared_ptr<Session>> dropped;
+    std::unordered_map<std::uint64_t, std::shared_ptr<SessionBase>> dropped;
     {
         std::lock_guard<std::mutex> lock(state_->m);
         state_->stopped = true;

@@ -6,6 +6,7 @@
 //
 //   GET  /health                             -> health handler
 //   GET  /datasnap/handshake                 -> RPC handler (Request::rpcMethod empty)
+//   POST, DELETE /datasnap/session           -> RPC handler (Request::rpcMethod empty)
 //   POST /datasnap/TServerMethods1.<Method>  -> RPC handler (Request::rpcMethod = "<Method>")
 //   GET  /datasnap/push with "Upgrade: websocket" -> WebSocket handler (socket handed over)
 //   anything else                            -> fallback handler when one is set, else
@@ -21,9 +22,22 @@
 // the exception text becomes a 500 answer.
 //
 // Per connection: keep-alive, a 16 KB header limit, a configurable body limit
-// (413 when exceeded), an idle read time-out that also closes idle keep-alive
-// connections, "Expect: 100-continue" answered before the body is read, and
-// 400 plus close on malformed HTTP.
+// (413 when exceeded; a smaller one for the method calls and the sign-in), an
+// idle read time-out that also closes idle keep-alive connections, a deadline
+// for the whole request (header and body, counted from its first byte),
+// "Expect: 100-continue" answered before the body is read, and 400 plus close
+// on malformed HTTP.
+//
+// Limits (docs/server.md, "Limits"): a ConnectionLimiter, shared by the
+// servers of one process, caps the connections in total and per address
+// (beyond them 503 {"error":"Sunucu meşgul, lütfen tekrar deneyin"} with
+// Connection: close, without reading the request) and the memory of request
+// bodies still arriving (beyond it 503 and close). Each refusal is one line
+// of the request log.
+//
+// TLS: with HttpServerOptions::tls set the port speaks HTTPS only (and WSS
+// for the push channel); the handshake must end within handshakeTimeout, and
+// anything that is no TLS handshake (a plain HTTP request) just fails it.
 //
 // Bodies are never copied on their way through: the request body is moved
 // out of the parser into Request::body and Response::body is moved into the
@@ -33,9 +47,14 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "server/net/limits.h"
 
 #include <QtGlobal>
 
@@ -64,6 +83,7 @@ struct Request {
     std::string body;         // the whole body (moved out of the parser)
     std::string peer;         // remote end, "ip:port"
     unsigned version = 11;    // HTTP version, 10 or 11
+    bool tls = false;         // arrived over TLS
 
     // Value of the first header called name (case-insensitive), empty when absent.
     std::string_view header(std::string_view name) const;
@@ -91,11 +111,24 @@ std::string JsonEscape(std::string_view text);
 using ResponseCallback = std::function<void(Response)>;
 using RequestHandler = std::function<void(Request, ResponseCallback done)>;
 using WebSocketRequest = boost::beast::http::request<boost::beast::http::string_body>;
-// Receives the connected socket and the upgrade request; it owns both from
-// then on (the WebSocket handshake is the receiver's job). The socket's
-// executor is the connection's strand on the server's io_context.
-using WebSocketHandler =
-    std::function<void(boost::asio::ip::tcp::socket &&, WebSocketRequest &&)>;
+using PlainStream = boost::beast::tcp_stream;
+using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+// A connection that asked for a WebSocket: exactly one of plain and tls is
+// set (tls on a TLS port, its handshake done). Its executor is the
+// connection's strand on the server's io_context. While `hold` lives the
+// connection counts against the server's connection limits: the receiver
+// keeps it as long as the connection.
+struct UpgradedConnection {
+    std::unique_ptr<PlainStream> plain;
+    std::unique_ptr<TlsStream> tls;
+    std::shared_ptr<void> hold;
+    std::string peer;  // "ip:port"
+};
+
+// Receives the connection and the upgrade request; it owns both from then
+// on (the WebSocket handshake is the receiver's job).
+using WebSocketHandler = std::function<void(UpgradedConnection &&, WebSocketRequest &&)>;
 
 struct HttpServerOptions {
     std::string address = "0.0.0.0";  // IPv4 or IPv6 literal
@@ -103,8 +136,19 @@ struct HttpServerOptions {
     int threads = 2;                   // network threads running the io_context
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyLimit = 16 * 1024 * 1024;
+    // Body limit of POST /datasnap/TServerMethods1.* and POST /datasnap/session
+    // (at most bodyLimit).
+    std::size_t callBodyLimit = 256 * 1024;
     std::chrono::milliseconds readTimeout{30000};  // idle time allowed while reading or writing
+    // A request's header and body must have arrived this long after its first byte.
+    std::chrono::milliseconds requestTimeout{60000};
     std::chrono::milliseconds shutdownGrace{10000};  // bound of stop()'s wait for in-flight work
+    // HTTPS/WSS only when set (see MakeServerTlsContext); plain HTTP when null.
+    std::shared_ptr<boost::asio::ssl::context> tls;
+    std::chrono::milliseconds handshakeTimeout{10000};  // TLS handshake, from the connection on
+    // Connection and body memory limits; shared by the servers of one
+    // process. Null: the server makes one of its own with the defaults.
+    std::shared_ptr<ConnectionLimiter> limiter;
 };
 
 class HttpServer {
@@ -138,6 +182,8 @@ public:
     quint16 port() const;
     std::string address() const;
     const HttpServerOptions &options() const;
+
+    bool tls() const { return options_.tls != nullptr; }
 
     // The io_context the connections run on (for the push channel).
     boost::asio::io_context &ioContext();

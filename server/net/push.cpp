@@ -7,9 +7,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
-#include "server/config.h"
-#include "server/log.h"
+#include "server/base/log.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -129,7 +130,19 @@ private:
 
 } // namespace
 
-class PushSession;
+// A connection of the push channel as the hub sees it.
+class PushSession : public std::enable_shared_from_this<PushSession> {
+public:
+    virtual ~PushSession() = default;
+    virtual void start(WebSocketRequest &&request) = 0;
+    // From any thread.
+    virtual void postNotify(std::uint64_t id, std::shared_ptr<const std::string> text,
+                            std::shared_ptr<Round> round) = 0;
+    // From any thread: the server is stopping.
+    virtual void postShutdown() = 0;
+    // From any thread: a newer connection registered with the same client id.
+    virtual void postReplaced() = 0;
+};
 
 struct PushHub::Impl {
     explicit Impl(PushOptions o) : options(o) {}
@@ -137,6 +150,7 @@ struct PushHub::Impl {
     enum class Registration { Ok, Full, Stopped };
 
     PushOptions options;
+    PushHub::Admission admission;  // set before the server starts
     mutable std::mutex m;
     std::condition_variable cv;
     bool stopped = false;
@@ -191,53 +205,58 @@ struct PushHub::Impl {
     }
 };
 
-// One WebSocket connection of the push channel. Everything runs on the
+// One WebSocket connection of the push channel, over a plain or a TLS
+// connection (NextLayer: PlainStream or TlsStream). Everything runs on the
 // connection's strand; other threads reach it through post().
-class PushSession : public std::enable_shared_from_this<PushSession> {
+template <class NextLayer>
+class BasicPushSession : public PushSession {
 public:
-    PushSession(std::shared_ptr<PushHub::Impl> hub, std::uint64_t id, tcp::socket &&socket)
-        : hub_(std::move(hub)), id_(id), ws_(std::move(socket)), registerTimer_(ws_.get_executor()),
-          closeTimer_(ws_.get_executor())
+    BasicPushSession(std::shared_ptr<PushHub::Impl> hub, std::uint64_t id, NextLayer &&next, std::shared_ptr<void> hold,
+                     std::string peer)
+        : hub_(std::move(hub)), id_(id), ws_(std::move(next)), registerTimer_(ws_.get_executor()),
+          closeTimer_(ws_.get_executor()), hold_(std::move(hold)), peer_(std::move(peer))
     {
-        beast::error_code ec;
-        const auto ep = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
-        peer_ = ec ? std::string("?") : FormatPeer(ep);
     }
 
     net::any_io_executor executor() { return ws_.get_executor(); }
 
-    void start(WebSocketRequest &&request)
+    void start(WebSocketRequest &&request) override
     {
         request_ = std::move(request);
-        net::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->doAccept(); });
+        net::dispatch(ws_.get_executor(), [self = self()] { self->doAccept(); });
     }
 
     // From any thread.
-    void postNotify(std::uint64_t id, std::shared_ptr<const std::string> text, std::shared_ptr<Round> round)
+    void postNotify(std::uint64_t id, std::shared_ptr<const std::string> text, std::shared_ptr<Round> round) override
     {
-        net::post(ws_.get_executor(), [self = shared_from_this(), id, text = std::move(text),
+        net::post(ws_.get_executor(), [self = self(), id, text = std::move(text),
                                        round = std::move(round)]() mutable {
             self->notify(id, *text, std::move(round));
         });
     }
 
     // From any thread: the server is stopping.
-    void postShutdown()
+    void postShutdown() override
     {
-        net::post(ws_.get_executor(), [self = shared_from_this()] {
+        net::post(ws_.get_executor(), [self = self()] {
             self->closeWith(websocket::close_code::going_away, "Sunucu kapanıyor");
         });
     }
 
     // From any thread: a newer connection registered with the same client id.
-    void postReplaced()
+    void postReplaced() override
     {
-        net::post(ws_.get_executor(), [self = shared_from_this()] {
+        net::post(ws_.get_executor(), [self = self()] {
             self->closeWith(websocket::close_code::normal, "Aynı istemci yeniden bağlandı");
         });
     }
 
 private:
+    std::shared_ptr<BasicPushSession> self()
+    {
+        return std::static_pointer_cast<BasicPushSession>(shared_from_this());
+    }
+
     enum class State { Handshake, Open, Registered, Closing, Closed };
 
     struct Outgoing {
@@ -266,7 +285,7 @@ private:
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type &res) { res.set(http::field::server, "tarsel-server"); }));
         ws_.read_message_max(options().maxMessage);
-        ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+        ws_.async_accept(request_, [self = self()](beast::error_code ec) { self->onAccept(ec); });
     }
 
     void onAccept(beast::error_code ec)
@@ -280,7 +299,7 @@ private:
         }
         state_ = State::Open;
         registerTimer_.expires_after(options().registerTimeout);
-        registerTimer_.async_wait([self = shared_from_this()](beast::error_code tec) {
+        registerTimer_.async_wait([self = self()](beast::error_code tec) {
             if (!tec && self->state_ == State::Open) {
                 self->send(ErrorMessage(QStringLiteral("Kayıt süresi doldu")));
                 self->closeWith(websocket::close_code::policy_error, "Kayıt süresi doldu");
@@ -291,7 +310,7 @@ private:
 
     void doRead()
     {
-        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+        ws_.async_read(buffer_, [self = self()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec)
@@ -459,7 +478,7 @@ private:
         }
         auto timer = std::make_unique<net::steady_timer>(ws_.get_executor());
         timer->expires_after(options().replyTimeout);
-        timer->async_wait([self = shared_from_this(), id](beast::error_code ec) {
+        timer->async_wait([self = self(), id](beast::error_code ec) {
             if (!ec)
                 self->onReplyTimeout(id);
         });
@@ -508,7 +527,7 @@ private:
         writing_ = true;
         ws_.text(true);
         ws_.async_write(net::buffer(queue_.front().text),
-                        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+                        [self = self()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
     }
 
     void onWrite(beast::error_code ec)
@@ -562,7 +581,7 @@ private:
         closeReason_ = websocket::close_reason(code, reason);
         closeRequested_ = true;
         closeTimer_.expires_after(kCloseGrace);
-        closeTimer_.async_wait([self = shared_from_this(), reason](beast::error_code ec) {
+        closeTimer_.async_wait([self = self(), reason](beast::error_code ec) {
             if (!ec)
                 self->gone(reason);
         });
@@ -573,7 +592,7 @@ private:
     void startClose()
     {
         closeStarted_ = true;
-        ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) {
+        ws_.async_close(closeReason_, [self = self()](beast::error_code) {
             // The read still pending ends now and reports the close.
             self->closeSocket();
         });
@@ -607,9 +626,10 @@ private:
 
     std::shared_ptr<PushHub::Impl> hub_;
     const std::uint64_t id_;
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<NextLayer> ws_;
     net::steady_timer registerTimer_;
     net::steady_timer closeTimer_;
+    std::shared_ptr<void> hold_;  // the connection's place in the server's limits
     WebSocketRequest request_;
     beast::flat_buffer buffer_;
     std::string peer_;
@@ -627,13 +647,6 @@ private:
 
 // --------------------------------------------------------------------------
 
-PushOptions PushOptions::FromConfig(const ServerConfig &config)
-{
-    PushOptions o;
-    o.replyTimeout = std::chrono::seconds(config.pushReplyTimeoutSec);
-    return o;
-}
-
 PushHub::PushHub(PushOptions options) : impl_(std::make_shared<Impl>(options)) {}
 
 PushHub::~PushHub()
@@ -643,20 +656,30 @@ PushHub::~PushHub()
 
 namespace {
 
-void AcceptOn(const std::shared_ptr<PushHub::Impl> &impl, tcp::socket &&socket, WebSocketRequest &&request)
+void AcceptOn(const std::shared_ptr<PushHub::Impl> &impl, UpgradedConnection &&connection,
+              WebSocketRequest &&request)
 {
     std::shared_ptr<PushSession> session;
     {
         std::lock_guard<std::mutex> lock(impl->m);
         if (!impl->stopped) {
             const std::uint64_t id = ++impl->nextSessionId;
-            session = std::make_shared<PushSession>(impl, id, std::move(socket));
-            impl->live.emplace(id, session);
+            if (connection.tls)
+                session = std::make_shared<BasicPushSession<TlsStream>>(
+                    impl, id, std::move(*connection.tls), std::move(connection.hold), connection.peer);
+            else if (connection.plain)
+                session = std::make_shared<BasicPushSession<PlainStream>>(
+                    impl, id, std::move(*connection.plain), std::move(connection.hold), connection.peer);
+            if (session)
+                impl->live.emplace(id, session);
         }
     }
     if (!session) {
         beast::error_code ec;
-        socket.close(ec);
+        if (connection.tls)
+            beast::get_lowest_layer(*connection.tls).socket().close(ec);
+        if (connection.plain)
+            connection.plain->socket().close(ec);
         return;
     }
     session->start(std::move(request));
@@ -695,15 +718,34 @@ void NotifyOn(PushHub::Impl &impl, const QJsonValue &value, std::function<void(N
 
 void PushHub::install(HttpServer &server)
 {
-    server.setWebSocketHandler([impl = impl_](tcp::socket &&socket, WebSocketRequest &&request) {
-        AcceptOn(impl, std::move(socket), std::move(request));
+    server.setWebSocketHandler([impl = impl_](UpgradedConnection &&connection, WebSocketRequest &&request) {
+        if (!impl->admission) {
+            AcceptOn(impl, std::move(connection), std::move(request));
+            return;
+        }
+        struct Pending {
+            UpgradedConnection connection;
+            WebSocketRequest request;
+        };
+        auto pending = std::make_shared<Pending>(Pending{std::move(connection), std::move(request)});
+        impl->admission(pending->request, [impl, pending](bool allowed) {
+            if (allowed) {
+                AcceptOn(impl, std::move(pending->connection), std::move(pending->request));
+                return;
+            }
+            LogRequest({pending->connection.peer, "GET", "/datasnap/push", 401, 0,
+                        "oturum yok; bildirim bağlantısı kapatıldı"});
+            // Dropping the streams closes the connection.
+        });
     });
     server.setFallbackHandler(adminHandler());
 }
 
-void PushHub::accept(tcp::socket &&socket, WebSocketRequest &&request)
+void PushHub::setAdmission(Admission admission) { impl_->admission = std::move(admission); }
+
+void PushHub::accept(UpgradedConnection &&connection, WebSocketRequest &&request)
 {
-    AcceptOn(impl_, std::move(socket), std::move(request));
+    AcceptOn(impl_, std::move(connection), std::move(request));
 }
 
 void PushHub::notifyAll(const QJsonValue &value, std::function<void(NotifyResult)> done)
@@ -835,7 +877,7 @@ bool AdminRequestAllowed(const Request &request)
     return true;
 }
 
-int RunNotifyCommand(const ServerConfig &config)
+int RunNotifyCommand(const NotifyTarget &config)
 {
     if (config.port == 0) {
         std::fprintf(stderr, "tarsel-server: notify için sunucunun portu verilmeli (--port N)\n");
@@ -857,34 +899,56 @@ int RunNotifyCommand(const ServerConfig &config)
     req.set(http::field::host, where);
     req.set(http::field::user_agent, "tarsel-server notify");
     req.set(http::field::content_type, "application/json; charset=utf-8");
-    req.body() = Compact(QJsonObject{{QStringLiteral("value"), config.notifyMessage}});
+    req.body() = Compact(QJsonObject{{QStringLiteral("value"), config.message}});
     req.prepare_payload();
 
     net::io_context ioc;
-    beast::tcp_stream stream(ioc);
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
     beast::error_code result;
     std::string step = "bağlanılamadı";
     // The server answers when every client has replied or been dropped.
-    const auto answerWithin = std::chrono::seconds(config.pushReplyTimeoutSec) + std::chrono::seconds(60);
-    stream.expires_after(std::chrono::seconds(10));
-    stream.async_connect(endpoint, [&](beast::error_code cec) {
-        if (cec) {
-            result = cec;
-            return;
-        }
-        step = "istek gönderilemedi";
-        stream.expires_after(answerWithin);
-        http::async_write(stream, req, [&](beast::error_code wec, std::size_t) {
-            if (wec) {
-                result = wec;
+    const auto answerWithin = config.replyTimeout + std::chrono::seconds(60);
+    // The same exchange over a plain or a TLS connection. On TLS the
+    // server's own certificate is not checked: the call never leaves this
+    // machine (loopback), and the certificate's names need not cover it.
+    auto exchange = [&](auto &stream, auto &&afterConnect) {
+        auto &tcp = beast::get_lowest_layer(stream);
+        tcp.expires_after(std::chrono::seconds(10));
+        tcp.async_connect(endpoint, [&, afterConnect](beast::error_code cec) {
+            if (cec) {
+                result = cec;
                 return;
             }
-            step = "yanıt alınamadı";
-            http::async_read(stream, buffer, res, [&](beast::error_code rec, std::size_t) { result = rec; });
+            afterConnect([&](beast::error_code hec) {
+                if (hec) {
+                    result = hec;
+                    return;
+                }
+                step = "istek gönderilemedi";
+                tcp.expires_after(answerWithin);
+                http::async_write(stream, req, [&](beast::error_code wec, std::size_t) {
+                    if (wec) {
+                        result = wec;
+                        return;
+                    }
+                    step = "yanıt alınamadı";
+                    http::async_read(stream, buffer, res, [&](beast::error_code rec, std::size_t) { result = rec; });
+                });
+            });
         });
-    });
+    };
+    net::ssl::context client(net::ssl::context::tls_client);
+    client.set_verify_mode(net::ssl::verify_none);
+    beast::tcp_stream plain(ioc);
+    beast::ssl_stream<beast::tcp_stream> secure(ioc, client);
+    if (config.tls)
+        exchange(secure, [&](auto next) {
+            step = "TLS el sıkışması yapılamadı";
+            secure.async_handshake(net::ssl::stream_base::client, next);
+        });
+    else
+        exchange(plain, [](auto next) { next(beast::error_code{}); });
     ioc.run();
     if (result) {
         std::fprintf(stderr, "tarsel-server: Sunucuya bildirim gönderilemedi (%s, %s): %s\n", where.c_str(),

@@ -2,7 +2,7 @@
 // The push channel of tarsel-server.
 //
 // Clients keep one WebSocket open to GET /datasnap/push on the server's own
-// port and register for the callback channel "KelvasOto" (manager id
+// port (ws://, or wss:// when the port speaks TLS) and register for the callback channel "KelvasOto" (manager id
 // "KelvasOtoId"). The server sends a notification to every registered
 // client; each client answers with the JSON value true. The messages are
 // JSON objects in text frames (docs/protocol.md, "Push channel"):
@@ -46,7 +46,6 @@
 
 namespace tarsel::server {
 
-struct ServerConfig;
 
 inline constexpr std::string_view kPushChannel = "KelvasOto";
 inline constexpr std::string_view kPushManagerId = "KelvasOtoId";
@@ -63,8 +62,6 @@ struct PushOptions {
     std::size_t maxMessage = 64 * 1024;       // largest message a client may send
     std::size_t maxClients = 20000;           // registered clients at once
     std::size_t maxQueuedBytes = 4 * 1024 * 1024;  // unsent bytes per client before it is dropped
-
-    static PushOptions FromConfig(const ServerConfig &config);
 };
 
 // Outcome of one notification round.
@@ -87,9 +84,15 @@ public:
     // 404). Call before server.start().
     void install(HttpServer &server);
 
-    // Takes over an upgraded connection (the WebSocket handshake happens
-    // here). After stop() the socket is closed at once.
-    void accept(boost::asio::ip::tcp::socket &&socket, WebSocketRequest &&request);
+    // Decides whether an upgrade request may open a push connection (its
+    // session); `decide` is called exactly once, from any thread. Without an
+    // admission every upgrade is taken. A refused connection is closed.
+    using Admission = std::function<void(const WebSocketRequest &request, std::function<void(bool allowed)> decide)>;
+    void setAdmission(Admission admission);
+
+    // Takes over an upgraded connection, plain or TLS (the WebSocket
+    // handshake happens here). After stop() the socket is closed at once.
+    void accept(UpgradedConnection &&connection, WebSocketRequest &&request);
 
     // Sends the JSON value to every registered client. done is called once,
     // from a network thread, when every client has answered or been dropped
@@ -124,10 +127,19 @@ bool IsLoopbackPeer(std::string_view peer);
 // header; a proxy on the same machine would make every caller loopback).
 bool AdminRequestAllowed(const Request &request);
 
+// Where `tarsel-server notify` sends its message, and what.
+struct NotifyTarget {
+    QString listenAddress;  // the server's listen address; its family's loopback is used
+    quint16 port = 0;
+    std::chrono::seconds replyTimeout{10};  // the server's push reply time-out
+    QString message;
+    bool tls = false;  // the server's port speaks TLS
+};
+
 // `tarsel-server notify`: POSTs the message to /admin/notify of the server
-// running on this machine (config.port; the loopback address of the listen
-// address's family) and prints the outcome. Returns the exit code: 0 done,
-// 1 server unreachable or refused, 2 bad settings.
-int RunNotifyCommand(const ServerConfig &config);
+// running on this machine (the target's port on the loopback address of the
+// listen address's family) and prints the outcome. Returns the exit code:
+// 0 done, 1 server unreachable or refused, 2 bad settings.
+int RunNotifyCommand(const NotifyTarget &target);
 
 } // namespace tarsel::server

@@ -2,7 +2,7 @@
 
 #include "server/db/columns.h"
 #include "server/net/handlers.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/db/migrations.h"
 
 #include <QByteArray>

@@ -17,6 +17,7 @@
 #include "signin/signindecision.h"
 #include "signin/signinsettings.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/signin.h"
 #include "tests/support/clientsettings.h"
 #include "tests/support/urlrecorder.h"
 #include "util/deployment.h"
@@ -567,6 +568,7 @@ TEST_F(AppWindows, ConsoleReportIsSavedInTheDocumentsFolderAndOpened)
         conn.Open();
         TServerMethods1Client proxy(conn);
         session.Kopyala(*proxy.BuyukGetir(kMachine));
+        test::SignInAs(conn, QStringLiteral("SATIS"), QStringLiteral("1234"), kMachine);
         conn.Close();
     }
     ASSERT_EQ(session.MusteriTipi(), 1);

@@ -28,6 +28,7 @@
 #include "remote/proxim.h"
 #include "signin/girisform.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/signin.h"
 #include "tests/support/clientsettings.h"
 #include "tests/support/uitestutil.h"
 #include "util/money.h"
@@ -81,13 +82,14 @@ void registerMachine(const char *user)
         {kMachine, QString::fromUtf8(user)});
 }
 
-// A connection of the test's own, to look at what the server holds.
+// A connection of the test's own, to look at what the server holds: signed
+// in as sales staff, who see every account.
 std::unique_ptr<DSConnection> Direct()
 {
     auto c = std::make_unique<DSConnection>();
     c->HostName = QStringLiteral("127.0.0.1");
     c->Port = QString::number(g_server->port());
-    c->Open();
+    test::SignInAs(*c, QStringLiteral("SATIS"));
     return c;
 }
 

@@ -5,6 +5,7 @@
 #include "remote/pushchannel.h"
 #include "tests/support/push_notify.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,15 @@ NotifyOutcome NotifyWhileProcessingEvents(const ServerProcess &srv, const QStrin
 
 class PushClient : public ::testing::Test {
 protected:
-    void SetUp() override { srv.start(); }
+    void SetUp() override
+    {
+        srv.start({"--demo"});
+        HttpClient http;  // a push connection needs a session
+        token = QByteArray::fromStdString(OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI"));
+        ASSERT_FALSE(token.isEmpty());
+    }
     ServerProcess srv{ServerProcess::Database::FromEnvironment};
+    QByteArray token;
 };
 
 } // namespace
@@ -67,6 +75,7 @@ TEST(PushClientUrl, PointsAtThePushPath)
 TEST_F(PushClient, ReceivesANotificationOnItsOwnThreadAndRepliesTrue)
 {
     PushChannelClient client;
+    client.setSessionToken(token);
     client.setCallbackId("GeriBildirim");
     QSignalSpy registered(&client, &PushChannelClient::registered);
     std::vector<QJsonValue> args;
@@ -99,6 +108,7 @@ TEST_F(PushClient, ReceivesANotificationOnItsOwnThreadAndRepliesTrue)
 TEST_F(PushClient, RepliesEvenWhileTheOwnerThreadIsBusy)
 {
     PushChannelClient client;
+    client.setSessionToken(token);
     QSignalSpy registered(&client, &PushChannelClient::registered);
     QSignalSpy notified(&client, &PushChannelClient::notified);
     client.start("127.0.0.1", srv.port());
@@ -116,6 +126,7 @@ TEST_F(PushClient, RepliesEvenWhileTheOwnerThreadIsBusy)
 TEST_F(PushClient, ReconnectsAfterAServerRestart)
 {
     PushChannelClient client;
+    client.setSessionToken(token);
     client.setReconnectDelays(100, 1000);
     QSignalSpy registered(&client, &PushChannelClient::registered);
     QSignalSpy disconnected(&client, &PushChannelClient::disconnected);
@@ -130,7 +141,7 @@ TEST_F(PushClient, ReconnectsAfterAServerRestart)
     // Attempts against the stopped server fail and are retried.
     ASSERT_TRUE(WaitFor([&] { return disconnected.count() >= 2; }));
 
-    srv.start({"--port", QString::number(port)});
+    srv.restart({"--demo", "--port", QString::number(port)});  // its sessions are kept
     ASSERT_TRUE(WaitFor([&] { return registered.count() == 2; })) << srv.log();
     EXPECT_TRUE(client.isRegistered());
 
@@ -143,6 +154,7 @@ TEST_F(PushClient, ReconnectsAfterAServerRestart)
 TEST_F(PushClient, StopLeavesTheChannelAndNothingFollows)
 {
     PushChannelClient client;
+    client.setSessionToken(token);
     QSignalSpy registered(&client, &PushChannelClient::registered);
     QSignalSpy notified(&client, &PushChannelClient::notified);
     client.start("127.0.0.1", srv.port());
@@ -159,6 +171,7 @@ TEST_F(PushClient, StopLeavesTheChannelAndNothingFollows)
 
     // It can be started again, and two clients are counted separately.
     PushChannelClient other;
+    other.setSessionToken(token);
     QSignalSpy otherRegistered(&other, &PushChannelClient::registered);
     client.start("127.0.0.1", srv.port());
     other.start("127.0.0.1", srv.port());

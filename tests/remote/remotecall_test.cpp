@@ -4,6 +4,7 @@
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/signin.h"
 #include "util/messagebox.h"
 
 #include <QApplication>
@@ -98,7 +99,7 @@ TEST_F(DemoServer, BuyukGetirReturnsTheUserRegisteredForTheMachine)
     ASSERT_NE(rec, nullptr);
     EXPECT_TRUE(rec->Varmi());
     EXPECT_EQ(rec->ADI(), "BAYI");
-    EXPECT_EQ(rec->SIFRE(), "1234");
+    EXPECT_TRUE(rec->SIFRE().isEmpty());  // the password never leaves the server
     EXPECT_EQ(rec->MusteriTipi(), 3);
     EXPECT_EQ(rec->AKTIF(), 1);
     EXPECT_EQ(rec->Version(), 8);
@@ -140,6 +141,7 @@ TEST_F(DemoServer, ServerErrorsArriveWithTheirOwnText)
 {
     auto conn = connectionTo(server->port());
     ASSERT_TRUE(OpenConnectionWithRetry(*conn, false));
+    test::SignInAs(*conn, QStringLiteral("BAYI"));
     TServerMethods1Client proxy(*conn);
     try {
         proxy.AcilisREklamVer(99);  // there is no advert 99
@@ -156,6 +158,8 @@ TEST_F(DemoServer, GuardedCallReportsFailureUnguardedCallRaises)
 {
     DSConnection desc;
     desc.Port = QString::number(server->port());
+    test::SignInAs(desc, QStringLiteral("BAYI"));
+    desc.Close();  // the calls open private copies, which carry the session
     QString text;
     EXPECT_TRUE(GuardedCall(desc, [](TServerMethods1Client &p) { p.AcilisREklamVer(99); }, false, true, &text));
     EXPECT_TRUE(text.startsWith("Açılış reklamı bulunamadı")) << text.toStdString();

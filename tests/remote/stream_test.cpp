@@ -20,6 +20,14 @@ QByteArray everyByte(qsizetype size)
     return b;
 }
 
+// The transport alone is under test here: every call may pass.
+class PassAll : public server::CallGuard {
+public:
+    void method(const wire::MethodDecl &) override {}
+    void parameter(wire::Mark, qint32) override {}
+    void sessionRecord(const TSonucBilgisi *) override {}
+};
+
 // Methods answering streams of a chosen size, for the transport alone.
 class StreamMethods : public server::AnnouncementsStub {
 public:
@@ -50,7 +58,8 @@ protected:
             }
             server::MethodGroups groups;
             groups.announcements = &methods;
-            done(server::AnswerCall(groups, wire::FindMethod(req.rpcMethod), req.body));
+            PassAll guard;
+            done(server::AnswerCall(groups, guard, wire::FindMethod(req.rpcMethod), req.body));
         });
         http->start();
         conn.Port = QString::number(http->port());

@@ -7,6 +7,7 @@
 #include "server/db/pool.h"
 #include "tests/support/qtcoreapp.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/signin.h"
 #include "util/money.h"
 
 #include <QDate>
@@ -155,46 +156,86 @@ protected:
     {
         server = new ServerProcess(ServerProcess::Database::FromEnvironment);
         server->start({"--demo", "--machine", "CAT-TEST"});
+        // One session per user for the whole suite, as each user's program
+        // keeps its own; the machine the server registered is BAYI's.
+        for (const char *user : {"BAYI", "BAYI4", "SATIS"}) {
+            auto c = Connection();
+            test::SignInAs(*c, QString::fromLatin1(user));
+            sessions[QString::fromLatin1(user)] = c->SessionToken;
+        }
+        auto c = Connection();
+        test::SignInAs(*c, QStringLiteral("BAYI"), QStringLiteral("1234"), QStringLiteral("CAT-TEST"));
+        sessions[QString()] = c->SessionToken;
     }
     static void TearDownTestSuite()
     {
         EXPECT_EQ(server->stop(), 0);
         delete server;
         server = nullptr;
+        sessions.clear();
     }
 
     void SetUp() override
     {
         conn = Open();
         proxy = std::make_unique<TServerMethods1Client>(*conn);
-        dealer = SignIn("DEMO-BAYI");
-        dealer4 = SignIn("DEMO-BAYI4");
-        staff = SignIn("DEMO-SATIS");
+        dealer = Record("DEMO-BAYI");
+        dealer4 = Record("DEMO-BAYI4");
+        staff = Record("DEMO-SATIS");
         ASSERT_EQ(dealer.CARINO(), kDealerAccount);
         ASSERT_EQ(dealer4.CARINO(), kDealer4Account);
         ASSERT_EQ(staff.MusteriTipi(), 1);
+        for (const TSonucBilgisi *user : {&dealer, &dealer4, &staff}) {
+            Signed &s = clients[user->ADI()];
+            s.conn = Open(user->ADI());
+            s.proxy = std::make_unique<TServerMethods1Client>(*s.conn);
+        }
     }
     void TearDown() override
     {
+        for (auto &[name, s] : clients) {
+            s.proxy.reset();
+            s.conn->Close();
+        }
+        clients.clear();
         proxy.reset();
         conn->Close();
     }
 
-    static std::unique_ptr<DSConnection> Open()
+    static std::unique_ptr<DSConnection> Connection()
     {
         auto c = std::make_unique<DSConnection>();
         c->HostName = QStringLiteral("127.0.0.1");
         c->Port = QString::number(server->port());
+        return c;
+    }
+
+    // A new open connection carrying the session of a demo user (by name);
+    // without one, the session of the machine the server registered (BAYI).
+    static std::unique_ptr<DSConnection> Open(const QString &user = QString())
+    {
+        auto c = Connection();
+        c->SessionToken = sessions.at(user);
         c->Open();
         return c;
     }
 
-    TSonucBilgisi SignIn(const char *machine)
+    // The user record the program reads for its machine.
+    TSonucBilgisi Record(const char *machine)
     {
         TSonucBilgisi rec;
         TSonucBilgisi *r = proxy->BuyukGetir(QString::fromLatin1(machine));
         if (r) rec.Kopyala(*r);
         return rec;
+    }
+
+    // The proxy of the connection signed in as `user`.
+    TServerMethods1Client &As(const TSonucBilgisi &user) { return *clients.at(user.ADI()).proxy; }
+
+    // Who works on an account here: its own dealer, sales staff on any other.
+    const TSonucBilgisi &WorkerOn(int carino) const
+    {
+        return carino == kDealerAccount ? dealer : carino == kDealer4Account ? dealer4 : staff;
     }
 
     // A session record working on `carino` (as the customer console sets it).
@@ -209,7 +250,8 @@ protected:
                      const QString &group = QStringLiteral(" HEPSİ"), const QString &sub = QStringLiteral(" HEPSİ"),
                      bool campaign = false, bool isNew = false, bool inStock = false, bool picture = false)
     {
-        return proxy->StokAraGetirEFS(text, maker, group, sub, campaign, isNew, inStock, picture, On(dealer, carino));
+        const TSonucBilgisi &user = WorkerOn(carino);
+        return As(user).StokAraGetirEFS(text, maker, group, sub, campaign, isNew, inStock, picture, On(user, carino));
     }
 
     // Every listed item, priced for the account: one search per manufacturer.
@@ -233,20 +275,27 @@ protected:
 
     qint32 Add(const TSonucBilgisi &user, int carino, const Item &it, double quantity)
     {
-        return proxy->SepetEkle2(On(user, carino), carino, it.stokno, it.code, it.name, quantity, it.vat, it.price,
-                                 it.rates[0], user.Sirano(), it.k, it.rates[1], it.rates[2], it.rates[3]);
+        return As(user).SepetEkle2(On(user, carino), carino, it.stokno, it.code, it.name, quantity, it.vat, it.price,
+                                   it.rates[0], user.Sirano(), it.k, it.rates[1], it.rates[2], it.rates[3]);
     }
 
     void EmptyBasket(const TSonucBilgisi &user, int carino)
     {
-        EXPECT_EQ(proxy->SepetHepsiniSil(On(user, carino)), 1);
-        ASSERT_EQ(proxy->SepetVer2(carino).rowCount(), 0u);
+        EXPECT_EQ(As(user).SepetHepsiniSil(On(user, carino)), 1);
+        ASSERT_EQ(As(user).SepetVer2(carino).rowCount(), 0u);
     }
 
+    struct Signed {
+        std::unique_ptr<DSConnection> conn;
+        std::unique_ptr<TServerMethods1Client> proxy;
+    };
+
     static ServerProcess *server;
+    static inline std::map<QString, QByteArray> sessions;  // by user name; "" the registered machine's
     static inline int dbSeq = 0;
-    std::unique_ptr<DSConnection> conn;
+    std::unique_ptr<DSConnection> conn;  // signed in on the registered machine
     std::unique_ptr<TServerMethods1Client> proxy;
+    std::map<QString, Signed> clients;  // by user name
     TSonucBilgisi dealer, dealer4, staff;
 };
 ServerProcess *CatalogueServer::server = nullptr;
@@ -441,14 +490,14 @@ TEST_F(CatalogueServer, RowsArePricedForTheAccountAsTheDialogComputes)
         if (it.k) campaignItems.insert(it.stokno);
         if (it.y) newItems.insert(it.stokno);
     }
-    const DataTable camp = proxy->KampanyaliVer2(kDealerAccount, 3);
+    const DataTable camp = As(dealer).KampanyaliVer2(kDealerAccount, 3);
     EXPECT_EQ(Numbers(camp), campaignItems);
     for (std::size_t i = 0; i < camp.rowCount(); ++i) {
         EXPECT_EQ(camp.int32(i, "K"), 1);
         EXPECT_DOUBLE_EQ(camp.number(i, "FIYAT"), camp.number(i, "KAMPFIYAT"));
         EXPECT_GT(camp.number(i, "ESKIFIYAT"), camp.number(i, "FIYAT"));
     }
-    EXPECT_EQ(Numbers(proxy->YenilerVer2(kDealerAccount)), newItems);
+    EXPECT_EQ(Numbers(As(dealer).YenilerVer2(kDealerAccount)), newItems);
 }
 
 // ---------------------------------------------------------------------------
@@ -524,7 +573,7 @@ TEST_F(CatalogueServer, BasketAmountsFollowTheDialogThroughAddChangeAndRemove)
         EXPECT_DOUBLE_EQ(BasketTotals(sepet).g, expectedTotal);
     };
 
-    DataTable sepet = proxy->SepetVer2(kDealerAccount);
+    DataTable sepet = As(dealer).SepetVer2(kDealerAccount);
     ASSERT_EQ(sepet.rowCount(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(sepet.int32(i, "SEC"), 1);
@@ -534,13 +583,13 @@ TEST_F(CatalogueServer, BasketAmountsFollowTheDialogThroughAddChangeAndRemove)
 
     // A change of quantity; a customer's own price is not taken.
     const int changed = sepet.int32(0, "SIRANO");
-    EXPECT_EQ(proxy->SepetGuncelle2(On(dealer, kDealerAccount), kDealerAccount, 0, sepet.text(0, "BARKOD"),
-                                    sepet.text(0, "STOKADI"), 7, sepet.number(0, "KDV"), 0.01, 0, dealer.Sirano(), changed,
-                                    0, 0, 0),
+    EXPECT_EQ(As(dealer).SepetGuncelle2(On(dealer, kDealerAccount), kDealerAccount, 0, sepet.text(0, "BARKOD"),
+                                        sepet.text(0, "STOKADI"), 7, sepet.number(0, "KDV"), 0.01, 0, dealer.Sirano(),
+                                        changed, 0, 0, 0),
               1);
     // Adding an item that is already there adds to its line.
     EXPECT_EQ(Add(dealer, kDealerAccount, *campaign, 2), 1);
-    sepet = proxy->SepetVer2(kDealerAccount);
+    sepet = As(dealer).SepetVer2(kDealerAccount);
     ASSERT_EQ(sepet.rowCount(), 3u);
     EXPECT_EQ(sepet.int32(0, "SIRANO"), changed);
     EXPECT_DOUBLE_EQ(sepet.number(0, "MIKTAR"), 7);
@@ -548,8 +597,8 @@ TEST_F(CatalogueServer, BasketAmountsFollowTheDialogThroughAddChangeAndRemove)
     check(sepet);
 
     // Selection: only selected lines count.
-    proxy->SepetSecimGuncelle(sepet.int32(1, "SIRANO"), 0);
-    sepet = proxy->SepetVer2(kDealerAccount);
+    As(dealer).SepetSecimGuncelle(sepet.int32(1, "SIRANO"), 0);
+    sepet = As(dealer).SepetVer2(kDealerAccount);
     EXPECT_EQ(sepet.int32(1, "SEC"), 0);
     check(sepet);
     const Totals before = BasketTotals(sepet);
@@ -557,12 +606,12 @@ TEST_F(CatalogueServer, BasketAmountsFollowTheDialogThroughAddChangeAndRemove)
 
     // Removal: 1 when the line was there, 0 after; the others stay.
     const int removed = sepet.int32(2, "SIRANO");
-    EXPECT_EQ(proxy->SepetSatirSil(On(dealer, kDealerAccount), removed, QStringLiteral("X-Y")), 1);
-    EXPECT_EQ(proxy->SepetSatirSil(On(dealer, kDealerAccount), removed, QStringLiteral("X-Y")), 0);
-    EXPECT_EQ(proxy->SepetGuncelle2(On(dealer, kDealerAccount), kDealerAccount, 0, "", "", 2, 20, 10, 0, dealer.Sirano(),
-                                    removed, 0, 0, 0),
+    EXPECT_EQ(As(dealer).SepetSatirSil(On(dealer, kDealerAccount), removed, QStringLiteral("X-Y")), 1);
+    EXPECT_EQ(As(dealer).SepetSatirSil(On(dealer, kDealerAccount), removed, QStringLiteral("X-Y")), 0);
+    EXPECT_EQ(As(dealer).SepetGuncelle2(On(dealer, kDealerAccount), kDealerAccount, 0, "", "", 2, 20, 10, 0,
+                                        dealer.Sirano(), removed, 0, 0, 0),
               0);
-    sepet = proxy->SepetVer2(kDealerAccount);
+    sepet = As(dealer).SepetVer2(kDealerAccount);
     ASSERT_EQ(sepet.rowCount(), 2u);
     EXPECT_EQ(sepet.int32(0, "SIRANO"), changed);
     check(sepet);
@@ -576,10 +625,10 @@ TEST_F(CatalogueServer, SalesStaffPriceTheLineThemselves)
     std::vector<Item> all = Catalogue(kPlainAccount);
     auto it = std::find_if(all.begin(), all.end(), [](const Item &i) { return i.vat == 20 && i.k == 0; });
     ASSERT_NE(it, all.end());
-    ASSERT_EQ(proxy->SepetEkle2(On(staff, kPlainAccount), kPlainAccount, it->stokno, it->code, it->name, 3, 20, 100, 10,
-                                staff.Sirano(), 0, 5, 0, 0),
+    ASSERT_EQ(As(staff).SepetEkle2(On(staff, kPlainAccount), kPlainAccount, it->stokno, it->code, it->name, 3, 20, 100,
+                                   10, staff.Sirano(), 0, 5, 0, 0),
               1);
-    DataTable sepet = proxy->SepetVer2(kPlainAccount);
+    DataTable sepet = As(staff).SepetVer2(kPlainAccount);
     ASSERT_EQ(sepet.rowCount(), 1u);
     EXPECT_DOUBLE_EQ(sepet.number(0, "TUTAR"), 300);
     EXPECT_DOUBLE_EQ(sepet.number(0, "INDIRIMTUTAR"), 43.50);
@@ -590,10 +639,10 @@ TEST_F(CatalogueServer, SalesStaffPriceTheLineThemselves)
     EXPECT_EQ(sepet.text(0, "VEREN"), "SATIS");
 
     // The second case of the dialog: rates adding up to 1 % still apply.
-    EXPECT_EQ(proxy->SepetGuncelle2(On(staff, kPlainAccount), kPlainAccount, 0, it->code, it->name, 1, 20, 10, 0.5,
-                                    staff.Sirano(), sepet.int32(0, "SIRANO"), 0.5, 0, 0),
+    EXPECT_EQ(As(staff).SepetGuncelle2(On(staff, kPlainAccount), kPlainAccount, 0, it->code, it->name, 1, 20, 10, 0.5,
+                                       staff.Sirano(), sepet.int32(0, "SIRANO"), 0.5, 0, 0),
               1);
-    sepet = proxy->SepetVer2(kPlainAccount);
+    sepet = As(staff).SepetVer2(kPlainAccount);
     EXPECT_DOUBLE_EQ(sepet.number(0, "TUTAR"), 10);
     EXPECT_DOUBLE_EQ(sepet.number(0, "INDIRIMTUTAR"), 0.10);
     EXPECT_DOUBLE_EQ(sepet.number(0, "VERGITUTARI"), 1.98);
@@ -607,42 +656,47 @@ TEST_F(CatalogueServer, BadBasketInputIsRefusedWithAMessageAndChangesNothing)
     const std::vector<Item> all = Catalogue(kDealerAccount);
     const Item &item = all.front();
     ASSERT_EQ(Add(dealer, kDealerAccount, item, 1), 1);
-    const DataTable before = proxy->SepetVer2(kDealerAccount);
+    const DataTable before = As(dealer).SepetVer2(kDealerAccount);
     const int line = before.int32(0, "SIRANO");
+    const std::size_t otherBasket = As(dealer4).SepetVer2(kDealer4Account).rowCount();
 
+    // 500: the method's own check; 403: the session's user may not name that
+    // account or user at all.
     const struct {
         const char *what;
         std::function<void()> call;
+        int status;
         const char *message;
     } cases[] = {
-        {"quantity 0", [&] { Add(dealer, kDealerAccount, item, 0); }, "Miktar"},
-        {"negative quantity", [&] { Add(dealer, kDealerAccount, item, -2); }, "Miktar"},
-        {"huge quantity", [&] { Add(dealer, kDealerAccount, item, 5e6); }, "Miktar"},
+        {"quantity 0", [&] { Add(dealer, kDealerAccount, item, 0); }, 500, "Miktar"},
+        {"negative quantity", [&] { Add(dealer, kDealerAccount, item, -2); }, 500, "Miktar"},
+        {"huge quantity", [&] { Add(dealer, kDealerAccount, item, 5e6); }, 500, "Miktar"},
         {"change to 0", [&] {
-             proxy->SepetGuncelle2(On(dealer, kDealerAccount), kDealerAccount, 0, "", "", 0, 20, 1, 0, dealer.Sirano(),
-                                   line, 0, 0, 0);
-         }, "Miktar"},
+             As(dealer).SepetGuncelle2(On(dealer, kDealerAccount), kDealerAccount, 0, "", "", 0, 20, 1, 0,
+                                       dealer.Sirano(), line, 0, 0, 0);
+         }, 500, "Miktar"},
         {"unknown item", [&] {
              Item ghost = item;
              ghost.stokno = 987654;
              Add(dealer, kDealerAccount, ghost, 1);
-         }, "Stok bulunamadı"},
-        {"dealer on another account", [&] { Add(dealer, kDealer4Account, item, 1); }, "yetkiniz yok"},
-        {"unknown user", [&] {
-             proxy->SepetEkle2(On(dealer, kDealerAccount), kDealerAccount, item.stokno, "", "", 1, 20, 1, 0, 424242, 0, 0,
-                               0, 0);
-         }, "Kullanıcı bulunamadı"},
-        {"unknown account", [&] { Add(staff, 777, item, 1); }, "Cari hesap bulunamadı"},
+         }, 500, "Stok bulunamadı"},
+        {"dealer on another account", [&] { Add(dealer, kDealer4Account, item, 1); }, 403,
+         "Bu işlem için yetkiniz yok"},
+        {"another user's number", [&] {
+             As(dealer).SepetEkle2(On(dealer, kDealerAccount), kDealerAccount, item.stokno, "", "", 1, 20, 1, 0,
+                                   424242, 0, 0, 0, 0);
+         }, 403, "Bu işlem için yetkiniz yok"},
+        {"unknown account", [&] { Add(staff, 777, item, 1); }, 500, "Cari hesap bulunamadı"},
         {"staff rate over 100", [&] {
-             proxy->SepetEkle2(On(staff, kDealerAccount), kDealerAccount, item.stokno, "", "", 1, 20, 10, 150,
-                               staff.Sirano(), 0, 0, 0, 0);
-         }, "İndirim oranları"},
+             As(staff).SepetEkle2(On(staff, kDealerAccount), kDealerAccount, item.stokno, "", "", 1, 20, 10, 150,
+                                  staff.Sirano(), 0, 0, 0, 0);
+         }, 500, "İndirim oranları"},
         {"staff negative price", [&] {
-             proxy->SepetEkle2(On(staff, kDealerAccount), kDealerAccount, item.stokno, "", "", 1, 20, -10, 0,
-                               staff.Sirano(), 0, 0, 0, 0);
-         }, "Birim fiyat"},
-        {"selection 5", [&] { proxy->SepetSecimGuncelle(line, 5); }, "seçim"},
-        {"remove without session", [&] { proxy->SepetSatirSil(nullptr, line, ""); }, "Oturum"},
+             As(staff).SepetEkle2(On(staff, kDealerAccount), kDealerAccount, item.stokno, "", "", 1, 20, -10, 0,
+                                  staff.Sirano(), 0, 0, 0, 0);
+         }, 500, "Birim fiyat"},
+        {"selection 5", [&] { As(dealer).SepetSecimGuncelle(line, 5); }, 500, "seçim"},
+        {"remove without session", [&] { As(dealer).SepetSatirSil(nullptr, line, ""); }, 500, "Oturum"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -650,15 +704,16 @@ TEST_F(CatalogueServer, BadBasketInputIsRefusedWithAMessageAndChangesNothing)
             c.call();
             ADD_FAILURE() << "accepted";
         } catch (const RemoteError &e) {
-            EXPECT_EQ(e.status, 500);
+            EXPECT_EQ(e.status, c.status);
             EXPECT_NE(QString::fromStdString(e.what()).indexOf(QString::fromUtf8(c.message)), -1) << e.what();
         }
     }
-    const DataTable after = proxy->SepetVer2(kDealerAccount);
+    const DataTable after = As(dealer).SepetVer2(kDealerAccount);
     ASSERT_EQ(after.rowCount(), 1u);
     EXPECT_EQ(after.int32(0, "SIRANO"), line);
     EXPECT_DOUBLE_EQ(after.number(0, "MIKTAR"), 1);
     EXPECT_DOUBLE_EQ(after.number(0, "TUTAR"), before.number(0, "TUTAR"));
+    EXPECT_EQ(As(dealer4).SepetVer2(kDealer4Account).rowCount(), otherBasket);
     EmptyBasket(dealer, kDealerAccount);
 }
 
@@ -689,11 +744,11 @@ TEST_F(CatalogueServer, OrderTakesOnlyTheSelectedLinesAndLeavesTheRest)
     EmptyBasket(dealer, kDealerAccount);
     const std::vector<Item> all = Catalogue(kDealerAccount);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(Add(dealer, kDealerAccount, all[std::size_t(10 + i * 7)], 1 + i), 1);
-    DataTable sepet = proxy->SepetVer2(kDealerAccount);
+    DataTable sepet = As(dealer).SepetVer2(kDealerAccount);
     ASSERT_EQ(sepet.rowCount(), 3u);
     const int kept = sepet.int32(1, "SIRANO");
-    proxy->SepetSecimGuncelle(kept, 0);
-    sepet = proxy->SepetVer2(kDealerAccount);
+    As(dealer).SepetSecimGuncelle(kept, 0);
+    sepet = As(dealer).SepetVer2(kDealerAccount);
     const Totals totals = BasketTotals(sepet);
 
     const DataTable types = proxy->KargoVer();
@@ -720,21 +775,21 @@ TEST_F(CatalogueServer, OrderTakesOnlyTheSelectedLinesAndLeavesTheRest)
     };
     for (const auto &r : refused) {
         try {
-            proxy->SiparisKaydet(On(dealer, kDealerAccount), kDealerAccount, r.delivery, r.type, r.note, dealer.Sirano(),
-                                 r.carrier);
+            As(dealer).SiparisKaydet(On(dealer, kDealerAccount), kDealerAccount, r.delivery, r.type, r.note,
+                                     dealer.Sirano(), r.carrier);
             ADD_FAILURE() << "accepted: " << r.message;
         } catch (const RemoteError &e) {
             EXPECT_NE(QString::fromStdString(e.what()).indexOf(QString::fromUtf8(r.message)), -1) << e.what();
         }
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM orders").toInt(), ordersBefore);
-    EXPECT_EQ(proxy->SepetVer2(kDealerAccount).rowCount(), 3u);
+    EXPECT_EQ(As(dealer).SepetVer2(kDealerAccount).rowCount(), 3u);
 
     const QString note = QString::fromUtf8("Acil gönderin\nÖğleden önce lütfen");
-    ASSERT_TRUE(proxy->SiparisKaydet(On(dealer, kDealerAccount), kDealerAccount, delivery, type, note, dealer.Sirano(),
-                                     carrier));
+    ASSERT_TRUE(As(dealer).SiparisKaydet(On(dealer, kDealerAccount), kDealerAccount, delivery, type, note,
+                                         dealer.Sirano(), carrier));
     // The basket keeps the line that was not selected.
-    const DataTable rest = proxy->SepetVer2(kDealerAccount);
+    const DataTable rest = As(dealer).SepetVer2(kDealerAccount);
     ASSERT_EQ(rest.rowCount(), 1u);
     EXPECT_EQ(rest.int32(0, "SIRANO"), kept);
 
@@ -781,10 +836,10 @@ TEST_F(CatalogueServer, OrderTakesOnlyTheSelectedLinesAndLeavesTheRest)
     EXPECT_EQ(lines, 2);
 
     // Nothing selected: refused, no order.
-    EXPECT_FALSE(proxy->SiparisKaydet(On(dealer, kDealerAccount), kDealerAccount, delivery, type, QString(),
-                                      dealer.Sirano(), carrier));
+    EXPECT_FALSE(As(dealer).SiparisKaydet(On(dealer, kDealerAccount), kDealerAccount, delivery, type, QString(),
+                                          dealer.Sirano(), carrier));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM orders").toInt(), ordersBefore + 1);
-    EXPECT_EQ(proxy->SepetVer2(kDealerAccount).rowCount(), 1u);
+    EXPECT_EQ(As(dealer).SepetVer2(kDealerAccount).rowCount(), 1u);
     EmptyBasket(dealer, kDealerAccount);
 }
 
@@ -800,13 +855,13 @@ TEST_F(CatalogueServer, TwoOrdersAtOnceForOneAccountShareOutTheLinesExactlyOnce)
         SCOPED_TRACE(round);
         EmptyBasket(dealer4, kDealer4Account);
         for (int i = 0; i < 12; ++i) ASSERT_EQ(Add(dealer4, kDealer4Account, all[std::size_t(round * 13 + i)], 1 + i % 3), 1);
-        DataTable sepet = proxy->SepetVer2(kDealer4Account);
+        DataTable sepet = As(dealer4).SepetVer2(kDealer4Account);
         ASSERT_EQ(sepet.rowCount(), 12u);
         std::set<int> selected, unselected;
         for (std::size_t i = 0; i < sepet.rowCount(); ++i) {
             const int sirano = sepet.int32(i, "SIRANO");
             if (i % 5 == 4) {
-                proxy->SepetSecimGuncelle(sirano, 0);
+                As(dealer4).SepetSecimGuncelle(sirano, 0);
                 unselected.insert(sirano);
             } else {
                 selected.insert(sirano);
@@ -814,8 +869,9 @@ TEST_F(CatalogueServer, TwoOrdersAtOnceForOneAccountShareOutTheLinesExactlyOnce)
         }
         const qint64 lastOrder = db.scalar("SELECT COALESCE(MAX(idno), 0) FROM orders").toLongLong();
 
-        // Two clients, each with its own connection, press "Gönder" together.
-        auto c1 = Open(), c2 = Open();
+        // Two clients of the dealer, each with its own connection, press
+        // "Gönder" together.
+        auto c1 = Open(dealer4.ADI()), c2 = Open(dealer4.ADI());
         std::atomic<int> ready{0};
         std::atomic<bool> go{false};
         bool answers[2] = {false, false};
@@ -855,9 +911,9 @@ TEST_F(CatalogueServer, TwoOrdersAtOnceForOneAccountShareOutTheLinesExactlyOnce)
         }
         EXPECT_EQ(orders.size(), 1u);
         EXPECT_EQ(ordered, std::multiset<int>(selected.begin(), selected.end()));
-        EXPECT_EQ(Numbers(proxy->SepetVer2(kDealer4Account)).size(), unselected.size());
+        EXPECT_EQ(Numbers(As(dealer4).SepetVer2(kDealer4Account)).size(), unselected.size());
         std::set<int> left;
-        const DataTable rest = proxy->SepetVer2(kDealer4Account);
+        const DataTable rest = As(dealer4).SepetVer2(kDealer4Account);
         for (std::size_t i = 0; i < rest.rowCount(); ++i) left.insert(rest.int32(i, "SIRANO"));
         EXPECT_EQ(left, unselected);
     }
@@ -879,13 +935,13 @@ TEST_F(CatalogueServer, OverdueWarningCountsDebtPastItsDueDate)
     movement(50, 3, "Tahsilat", 0, 200);
     movement(10, 1, "Satış Faturası", 500, 0);    // due in 20 days
 
-    EXPECT_EQ(proxy->CariVadeGunGecmismiBul(1299),
+    EXPECT_EQ(As(staff).CariVadeGunGecmismiBul(1299),
               QString::fromUtf8("Dikkat! Vadesi geçmiş 800,00 TL borcunuz var (en eski vade %1, 100 gün gecikme)")
                   .arg(today.addDays(-100).toString("dd.MM.yyyy")));
-    EXPECT_EQ(proxy->CariVadeGunGecmismiBul(1298), QString());     // nothing owed
-    EXPECT_EQ(proxy->CariVadeGunGecmismiBul(424242), QString());   // no such account
+    EXPECT_EQ(As(staff).CariVadeGunGecmismiBul(1298), QString());     // nothing owed
+    EXPECT_EQ(As(staff).CariVadeGunGecmismiBul(424242), QString());   // no such account
     movement(5, 3, "Tahsilat", 0, 800);
-    EXPECT_EQ(proxy->CariVadeGunGecmismiBul(1299), QString());     // paid
+    EXPECT_EQ(As(staff).CariVadeGunGecmismiBul(1299), QString());     // paid
 }
 
 }  // namespace

@@ -168,3 +168,55 @@ TEST(ByteSize, SuffixesAndRefusals)
 }
 
 } // namespace
+
+TEST_F(ConfigTest, TlsFilesAndLimitsFromTheFileAndTheCommandLine)
+{
+    const ConfigResult defaults = parse({"--config", emptyConf_});
+    ASSERT_EQ(defaults.status, ConfigResult::Status::Ok);
+    EXPECT_FALSE(defaults.config.tls());
+    const ConnectionLimits l = defaults.config.connectionLimits();
+    EXPECT_EQ(l.maxConnections, 10000u);
+    EXPECT_EQ(l.maxConnectionsPerAddress, 256u);
+    EXPECT_EQ(l.pendingBodyMemory, 64u << 20);
+    const HttpServerOptions h = defaults.config.httpOptions();
+    EXPECT_EQ(h.callBodyLimit, 256u * 1024);
+    EXPECT_EQ(h.requestTimeout, std::chrono::seconds(60));
+    EXPECT_EQ(h.handshakeTimeout, std::chrono::seconds(10));
+
+    // Files named in the settings file are taken from its folder.
+    const QString conf = dir_.filePath("tls.conf");
+    writeFile(conf, "[tls]\ncertificate=tls/server.pem\nkey=/etc/tarsel/server.key\nchain=tls/chain.pem\n"
+                    "handshake_timeout=5\n[limits]\nmax_connections=500\nmax_connections_per_address=20\n"
+                    "request_timeout=15\ncall_body_limit=64K\npending_body_memory=8M\n");
+    const ConfigResult r = parse({"--config", conf, "--max-connections-per-address", "30"});
+    ASSERT_EQ(r.status, ConfigResult::Status::Ok) << r.message.toStdString();
+    const ServerConfig &c = r.config;
+    EXPECT_TRUE(c.tls());
+    EXPECT_EQ(c.tlsCertificate, QDir(dir_.path()).filePath("tls/server.pem"));
+    EXPECT_EQ(c.tlsKey, "/etc/tarsel/server.key");
+    EXPECT_EQ(c.tlsChain, QDir(dir_.path()).filePath("tls/chain.pem"));
+    EXPECT_EQ(c.connectionLimits().maxConnections, 500u);
+    EXPECT_EQ(c.connectionLimits().maxConnectionsPerAddress, 30u);
+    EXPECT_EQ(c.connectionLimits().pendingBodyMemory, 8u << 20);
+    EXPECT_EQ(c.httpOptions().callBodyLimit, 64u * 1024);
+    EXPECT_EQ(c.webHttpOptions().requestTimeout, std::chrono::seconds(15));
+    EXPECT_EQ(c.httpOptions().handshakeTimeout, std::chrono::seconds(5));
+
+    struct Bad {
+        QStringList args;
+        const char *says;
+    } bad[] = {
+        {{"--tls-cert", "/x/server.pem"}, "birlikte verilmeli"},
+        {{"--tls-key", "/x/server.key"}, "birlikte verilmeli"},
+        {{"--max-connections", "0"}, "max-connections"},
+        {{"--call-body-limit", "12"}, "call-body-limit"},
+        {{"--request-timeout", "yarım"}, "request-timeout"},
+    };
+    for (const Bad &b : bad) {
+        QStringList args = b.args;
+        args << "--config" << emptyConf_;
+        const ConfigResult e = parse(args);
+        EXPECT_EQ(e.status, ConfigResult::Status::Error) << b.args.join(' ').toStdString();
+        EXPECT_TRUE(e.message.contains(QString::fromUtf8(b.says))) << e.message.toStdString();
+    }
+}

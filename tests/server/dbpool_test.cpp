@@ -3,7 +3,7 @@
 
 #include "server/db/pool.h"
 #include "server/net/handlers.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "tests/support/pgtest.h"
 #include "tests/support/qtcoreapp.h"
 

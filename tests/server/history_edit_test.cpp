@@ -95,8 +95,8 @@ std::vector<OpenLine> OpenLines(TServerMethods1Client &p, int carino)
 
 TEST_F(HistoryEdit, ChangingTheOutstandingQuantityKeepsWhatWasOrderedAndDelivered)
 {
-    Client c(*server);
     const TSonucBilgisi dealer = server->dealer();
+    Client c(*server, dealer);
     std::vector<OpenLine> lines = OpenLines(c.proxy, 1201);
     auto it = std::find_if(lines.begin(), lines.end(), [](const OpenLine &l) { return l.open >= 2; });
     ASSERT_NE(it, lines.end()) << "a demo line with at least 2 outstanding";
@@ -114,8 +114,8 @@ TEST_F(HistoryEdit, ChangingTheOutstandingQuantityKeepsWhatWasOrderedAndDelivere
 
 TEST_F(HistoryEdit, RaisingTheOutstandingQuantityBeyondTheOrderGrowsTheOrder)
 {
-    Client c(*server);
     const TSonucBilgisi sales = server->sales();
+    Client c(*server, sales);
     const std::vector<OpenLine> lines = OpenLines(c.proxy, 1203);
     ASSERT_FALSE(lines.empty());
     const OpenLine line = lines.front();
@@ -140,8 +140,8 @@ TEST_F(HistoryEdit, RaisingTheOutstandingQuantityBeyondTheOrderGrowsTheOrder)
 
 TEST_F(HistoryEdit, RemovingABalanceLeavesTheDeliveredQuantityAndIsDoneOnce)
 {
-    Client c(*server);
     const TSonucBilgisi dealer4 = server->dealer4();
+    Client c(*server, dealer4);
     const std::vector<OpenLine> lines = OpenLines(c.proxy, 1202);
     ASSERT_FALSE(lines.empty());
     const OpenLine line = lines.back();
@@ -166,8 +166,8 @@ TEST_F(HistoryEdit, RemovingABalanceLeavesTheDeliveredQuantityAndIsDoneOnce)
 
 TEST_F(HistoryEdit, PriceChangeByTheManagerReworksTheLineAndTheOrder)
 {
-    Client c(*server);
     const TSonucBilgisi manager = server->manager();
+    Client c(*server, manager);
     const std::vector<OpenLine> lines = OpenLines(c.proxy, 1202);
     ASSERT_FALSE(lines.empty());
     const OpenLine line = lines.front();
@@ -200,10 +200,11 @@ TEST_F(HistoryEdit, PriceChangeByTheManagerReworksTheLineAndTheOrder)
 
 TEST_F(HistoryEdit, NonsenseEditsAreRefusedAndChangeNothing)
 {
-    Client c(*server);
     const TSonucBilgisi dealer = server->dealer(), sales = server->sales(), manager = server->manager();
-    const std::vector<OpenLine> own = OpenLines(c.proxy, 1201);
-    const std::vector<OpenLine> other = OpenLines(c.proxy, 1203);
+    // Each edit goes through the connection of the user whose record it sends.
+    Client asDealer(*server, dealer), asSales(*server, sales), asManager(*server, manager);
+    const std::vector<OpenLine> own = OpenLines(asDealer.proxy, 1201);
+    const std::vector<OpenLine> other = OpenLines(asSales.proxy, 1203);
     ASSERT_FALSE(own.empty());
     ASSERT_FALSE(other.empty());
     const OpenLine a = own.front(), b = other.front();
@@ -211,69 +212,96 @@ TEST_F(HistoryEdit, NonsenseEditsAreRefusedAndChangeNothing)
     ghost->setSirano(987654);
     const TSonucBilgisi ghostUser = *ghost;
 
+    // A dealer naming another account's line or account, and a record naming
+    // another user than the session's, are refused before the method (403).
     const struct {
         const char *what;
         std::function<qint32()> call;
-        const char *error;
+        std::string_view error;
     } cases[] = {
         {"negative outstanding",
-         [&] { return c->BakiyeDegistir(CopyOf(dealer), a.stokno, a.sirano, a.stokharNo, -1, -1, a.code); },
+         [&] { return asDealer->BakiyeDegistir(CopyOf(dealer), a.stokno, a.sirano, a.stokharNo, -1, -1, a.code); },
          "sıfırdan küçük olamaz"},
         {"absurd outstanding",
-         [&] { return c->BakiyeDegistir(CopyOf(dealer), a.stokno, a.sirano, a.stokharNo, 5e7, 5e7, a.code); },
+         [&] { return asDealer->BakiyeDegistir(CopyOf(dealer), a.stokno, a.sirano, a.stokharNo, 5e7, 5e7, a.code); },
          "en fazla"},
         {"negative quantity on removal",
-         [&] { return c->BakiyeDuzenle(CopyOf(dealer), a.stokno, a.sirano, a.stokharNo, -3, a.open, a.code); },
+         [&] { return asDealer->BakiyeDuzenle(CopyOf(dealer), a.stokno, a.sirano, a.stokharNo, -3, a.open, a.code); },
          "sıfırdan küçük olamaz"},
         {"line of another account (staff working for 1201)",
-         [&] { return c->BakiyeDegistir(WorkingFor(sales, 1201), b.stokno, b.sirano, b.stokharNo, 1, 1, b.code); },
+         [&] {
+             return asSales->BakiyeDegistir(WorkingFor(sales, 1201), b.stokno, b.sirano, b.stokharNo, 1, 1, b.code);
+         },
          "bu cari hesaba ait değil"},
-        {"line of another account, removal",
-         [&] { return c->BakiyeDuzenle(CopyOf(dealer), b.stokno, b.sirano, b.stokharNo, b.ordered, b.open, b.code); },
-         "bu cari hesaba ait değil"},
+        {"line of another account, removal by a dealer",
+         [&] {
+             return asDealer->BakiyeDuzenle(CopyOf(dealer), b.stokno, b.sirano, b.stokharNo, b.ordered, b.open, b.code);
+         },
+         kForbidden},
         {"dealer working for another account",
-         [&] { return c->BakiyeDuzenle(WorkingFor(dealer, 1203), b.stokno, b.sirano, b.stokharNo, b.ordered, b.open, b.code); },
-         "yetkiniz yok"},
+         [&] {
+             return asDealer->BakiyeDuzenle(WorkingFor(dealer, 1203), b.stokno, b.sirano, b.stokharNo, b.ordered,
+                                            b.open, b.code);
+         },
+         kForbidden},
         {"unknown line",
-         [&] { return c->BakiyeDegistir(CopyOf(dealer), 0, 0, 987654, 1, 1, QString()); },
+         [&] { return asDealer->BakiyeDegistir(CopyOf(dealer), 0, 0, 987654, 1, 1, QString()); },
          "Sipariş satırı bulunamadı"},
         {"no line",
-         [&] { return c->BakiyeDuzenle(CopyOf(dealer), 0, 0, 0, 1, 1, QString()); },
+         [&] { return asDealer->BakiyeDuzenle(CopyOf(dealer), 0, 0, 0, 1, 1, QString()); },
          "Sipariş satırı seçilmedi"},
         {"wrong item for the line",
-         [&] { return c->BakiyeDegistir(CopyOf(dealer), a.stokno + 1, a.sirano, a.stokharNo, 1, 1, a.code); },
+         [&] { return asDealer->BakiyeDegistir(CopyOf(dealer), a.stokno + 1, a.sirano, a.stokharNo, 1, 1, a.code); },
          "bu stoğa ait değil"},
         {"wrong basket line for the line",
-         [&] { return c->BakiyeDegistir(CopyOf(dealer), a.stokno, a.sirano + 7, a.stokharNo, 1, 1, a.code); },
+         [&] { return asDealer->BakiyeDegistir(CopyOf(dealer), a.stokno, a.sirano + 7, a.stokharNo, 1, 1, a.code); },
          "uyuşmuyor"},
         {"no session record",
-         [&] { return c->BakiyeDuzenle(nullptr, a.stokno, a.sirano, a.stokharNo, a.ordered, a.open, a.code); },
+         [&] { return asDealer->BakiyeDuzenle(nullptr, a.stokno, a.sirano, a.stokharNo, a.ordered, a.open, a.code); },
          "Oturum bilgisi"},
-        {"unknown user",
-         [&] { return c->BakiyeDegistir(WorkingFor(ghostUser, 1201), a.stokno, a.sirano, a.stokharNo, 1, 1, a.code); },
-         "Kullanıcı bulunamadı"},
+        {"record of another user",
+         [&] {
+             return asSales->BakiyeDegistir(WorkingFor(ghostUser, 1201), a.stokno, a.sirano, a.stokharNo, 1, 1, a.code);
+         },
+         kForbidden},
         {"price change by a type 1 user",
-         [&] { return c->BakiyeFiyatDegistir(WorkingFor(sales, 1201), 0, a.sirano, a.stokharNo, a.ordered, a.ordered, a.code, 50, 0); },
+         [&] {
+             return asSales->BakiyeFiyatDegistir(WorkingFor(sales, 1201), 0, a.sirano, a.stokharNo, a.ordered,
+                                                 a.ordered, a.code, 50, 0);
+         },
          "Fiyat değiştirme yetkiniz yok"},
         {"price change by a dealer",
-         [&] { return c->BakiyeFiyatDegistir(CopyOf(dealer), 0, a.sirano, a.stokharNo, a.ordered, a.ordered, a.code, 50, 0); },
-         "Fiyat değiştirme yetkiniz yok"},
+         [&] {
+             return asDealer->BakiyeFiyatDegistir(CopyOf(dealer), 0, a.sirano, a.stokharNo, a.ordered, a.ordered,
+                                                  a.code, 50, 0);
+         },
+         kForbidden},
         {"discount above 100",
-         [&] { return c->BakiyeFiyatDegistir(WorkingFor(manager, 1201), 0, a.sirano, a.stokharNo, a.ordered, a.ordered, a.code, 50, 150); },
+         [&] {
+             return asManager->BakiyeFiyatDegistir(WorkingFor(manager, 1201), 0, a.sirano, a.stokharNo, a.ordered,
+                                                   a.ordered, a.code, 50, 150);
+         },
          "0 ile 100"},
         {"negative price",
-         [&] { return c->BakiyeFiyatDegistir(WorkingFor(manager, 1201), 0, a.sirano, a.stokharNo, a.ordered, a.ordered, a.code, -5, 0); },
+         [&] {
+             return asManager->BakiyeFiyatDegistir(WorkingFor(manager, 1201), 0, a.sirano, a.stokharNo, a.ordered,
+                                                   a.ordered, a.code, -5, 0);
+         },
          "sıfırdan küçük"},
         {"price change on another account's line",
-         [&] { return c->BakiyeFiyatDegistir(WorkingFor(manager, 1201), 0, b.sirano, b.stokharNo, b.ordered, b.ordered, b.code, 50, 0); },
+         [&] {
+             return asManager->BakiyeFiyatDegistir(WorkingFor(manager, 1201), 0, b.sirano, b.stokharNo, b.ordered,
+                                                   b.ordered, b.code, 50, 0);
+         },
          "bu cari hesaba ait değil"},
     };
     const QStringList before = Snapshot(server->db());
     ASSERT_FALSE(before.isEmpty());
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        const std::string error = ErrorOf(k.call);
-        EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        const Failure f = FailureOf(k.call);
+        EXPECT_NE(f.text.find(k.error), std::string::npos) << f.text;
+        if (k.error == kForbidden) ExpectForbidden(f);
         EXPECT_EQ(Snapshot(server->db()), before);
     }
 }
@@ -300,7 +328,7 @@ protected:
     static Placed PlaceOrder(const TSonucBilgisi &who, int carino, const std::vector<std::pair<int, double>> &items,
                              const QString &note)
     {
-        Client c(*server);
+        Client c(*server, who);
         const auto record = WorkingFor(who, carino);
         for (const auto &[stokno, quantity] : items)
             EXPECT_EQ(c->SepetEkle2(CopyOf(*record), carino, stokno, QString(), QString(), quantity, 20, 100, 0,
@@ -338,8 +366,8 @@ HistoryServer *HistoryOrders::server = nullptr;
 
 TEST_F(HistoryOrders, ANewOrderIsCountedListedAndReported)
 {
-    Client c(*server);
     const TSonucBilgisi sales = server->sales();
+    Client c(*server, sales);
     TTusSonuclari *counted = c->TusSonuclariVer(CopyOf(sales));
     ASSERT_NE(counted, nullptr);
     const TTusSonuclari before = *counted;
@@ -411,8 +439,8 @@ TEST_F(HistoryOrders, ANewOrderIsCountedListedAndReported)
 
 TEST_F(HistoryOrders, BasketCountAndListFollowTheBaskets)
 {
-    Client c(*server);
     const TSonucBilgisi sales = server->sales();
+    Client c(*server, sales);
     // Empty every basket, then fill two.
     for (int carino : {1201, 1202, 1203}) c->SepetHepsiniSil(WorkingFor(sales, carino));
     EXPECT_EQ(c->SepetSayisi(CopyOf(sales)), 0);
@@ -429,11 +457,13 @@ TEST_F(HistoryOrders, BasketCountAndListFollowTheBaskets)
     ASSERT_EQ(list.rowCount(), 2u);
     EXPECT_EQ(list.int32(*RowWith(list, "CARINO", 1202), "SEPET"), 3);
     EXPECT_EQ(list.int32(*RowWith(list, "CARINO", 1203), "SEPET"), 1);
-    // The dealer of 1201 sees their own empty basket.
-    EXPECT_EQ(c->SepetSayisi(CopyOf(server->dealer())), 0);
-    EXPECT_EQ(c->SepetSayisi(CopyOf(server->dealer4())), 1);
+    // The count belongs to the customer console of sales staff: dealers get
+    // none, not even that of their own basket.
+    Client dealer(*server, kDealerUser), dealer4(*server, kDealer4User);
+    ExpectForbidden(FailureOf([&] { dealer->SepetSayisi(CopyOf(server->dealer())); }));
+    ExpectForbidden(FailureOf([&] { dealer4->SepetSayisi(CopyOf(server->dealer4())); }));
     // The badge of 1202 counts its basket lines.
-    EXPECT_EQ(c->BalonGetir(CopyOf(server->dealer4())).value(0, 0).toInt(), 3);
+    EXPECT_EQ(dealer4->BalonGetir(CopyOf(server->dealer4())).value(0, 0).toInt(), 3);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A demo tarsel-server for the history tests, called through the real
-// client proxy, with a direct database connection beside it for checks that
-// the protocol cannot see (rows left untouched by a refused edit).
+// client proxy as the demo users signed in, with a direct database
+// connection beside it for checks that the protocol cannot see (rows left
+// untouched by a refused edit).
 //
 // SQLite by default; when TARSEL_TEST_PG holds a PostgreSQL connection
 // string the server runs on a fresh schema of that database, dropped again
@@ -13,6 +14,7 @@
 #include "server/db/pool.h"
 #include "tests/support/pgtest.h"
 #include "tests/support/serverprocess.h"
+#include "tests/support/signin.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tarsel::test {
 
@@ -56,13 +60,28 @@ public:
 
     bool postgres() const { return pg_ != nullptr; }
 
-    // A new open connection to the server.
+    // A new open connection to the server, without a session.
     std::unique_ptr<DSConnection> connect() const
     {
         auto c = std::make_unique<DSConnection>();
         c->HostName = QStringLiteral("127.0.0.1");
         c->Port = QString::number(process.port());
         c->Open();
+        return c;
+    }
+
+    // A new open connection signed in as a demo user (by name), from the
+    // user's own machine. Each user signs in once per server; later
+    // connections carry the same session, as the program's private copies do.
+    std::unique_ptr<DSConnection> connect(const QString &user) const
+    {
+        auto c = connect();
+        auto known = sessions_.find(user);
+        if (known == sessions_.end()) {
+            SignInAs(*c, user);
+            known = sessions_.emplace(user, c->SessionToken).first;
+        }
+        c->SessionToken = known->second;
         return c;
     }
 
@@ -87,7 +106,21 @@ public:
 private:
     std::unique_ptr<PgTestSchema> pg_;
     std::unique_ptr<server::Db> db_;
+    mutable std::map<QString, QByteArray> sessions_;  // by user name
 };
+
+// The demo users by name, as they sign in.
+inline const QString kDealerUser = QStringLiteral("BAYI");       // type 3, 1201
+inline const QString kDealer4User = QStringLiteral("BAYI4");     // type 4, 1202
+inline const QString kSalesUser = QStringLiteral("SATIS");       // type 1
+inline const QString kManagerUser = QStringLiteral("TEMSILCI");  // type 2
+
+// Who reads an account's history here: its own dealer, sales staff for 1203,
+// which has none.
+inline QString UserOf(int carino)
+{
+    return carino == 1201 ? kDealerUser : carino == 1202 ? kDealer4User : kSalesUser;
+}
 
 // The session record of `base` working for another account.
 inline std::unique_ptr<TSonucBilgisi> WorkingFor(const TSonucBilgisi &base, int carino)
@@ -115,11 +148,41 @@ template <class F> std::string ErrorOf(F &&call)
     return "(no error)";
 }
 
+// What the server answers a call its session's user may not make (HTTP 403).
+inline constexpr std::string_view kForbidden = "Bu işlem için yetkiniz yok";
+
+// The HTTP status and the server's text of a call that must fail; status 0
+// when it does not fail or fails otherwise.
+struct Failure {
+    int status = 0;
+    std::string text = "(no error)";
+};
+template <class F> Failure FailureOf(F &&call)
+{
+    try {
+        call();
+    } catch (const RemoteError &e) {
+        return {e.status, e.what()};
+    } catch (const std::exception &e) {
+        return {0, std::string("unexpected error kind: ") + e.what()};
+    }
+    return {};
+}
+
+// A call refused for want of permission: 403 with the server's one text.
+inline void ExpectForbidden(const Failure &f)
+{
+    EXPECT_EQ(f.status, 403) << f.text;
+    EXPECT_EQ(f.text, kForbidden);
+}
+
 inline double Cents(double v) { return std::round(v * 100.0) / 100.0; }
 
-// One call's connection and proxy.
+// A connection and its proxy, signed in as a demo user: by name, or the user
+// of a session record the calls send.
 struct Client {
-    explicit Client(const HistoryServer &s) : conn(s.connect()), proxy(*conn) {}
+    Client(const HistoryServer &s, const QString &user) : conn(s.connect(user)), proxy(*conn) {}
+    Client(const HistoryServer &s, const TSonucBilgisi &who) : Client(s, who.ADI()) {}
     TServerMethods1Client *operator->() { return &proxy; }
     std::unique_ptr<DSConnection> conn;
     TServerMethods1Client proxy;

@@ -48,10 +48,11 @@ protected:
     }
     static HistoryServer *server;
 
-    // Every line of every order of an account, as the order detail gives them.
+    // Every line of every order of an account, as the order detail gives them
+    // to the account's user.
     static std::vector<DataTable> LinesOf(int carino, const DataTable &orders)
     {
-        Client c(*server);
+        Client c(*server, UserOf(carino));
         std::vector<DataTable> out;
         for (std::size_t r = 0; r < orders.rowCount(); ++r)
             out.push_back(c->SiparisAyrintisi2(carino, orders.int32(r, "IDNO")));
@@ -65,9 +66,9 @@ HistoryServer *HistoryRead::server = nullptr;
 
 TEST_F(HistoryRead, PreviousOrdersAddUpFromTheirLinesAndCarryEveryState)
 {
-    Client c(*server);
     for (int carino : kAccounts) {
         SCOPED_TRACE(carino);
+        Client c(*server, UserOf(carino));
         const DataTable orders = c->OncekiSiparisler(carino);
         ExpectColumns(orders,
                       {"CARINO", "IDNO", "TARIH", "KUR", "KURTL", "VERENIDNO", "KARGO", "TESLIM", "VEREN", "CARIKOD",
@@ -127,7 +128,7 @@ TEST_F(HistoryRead, PreviousOrdersAddUpFromTheirLinesAndCarryEveryState)
 
 TEST_F(HistoryRead, OrderLinesCarryTheColumnsTheDetailAndBalanceGridsRead)
 {
-    Client c(*server);
+    Client c(*server, UserOf(1201));
     const DataTable orders = c->OncekiSiparisler(1201);
     ASSERT_GT(orders.rowCount(), 0u);
     const QStringList columns{
@@ -161,9 +162,9 @@ TEST_F(HistoryRead, OrderLinesCarryTheColumnsTheDetailAndBalanceGridsRead)
 
 TEST_F(HistoryRead, BalancesAreExactlyTheLinesWithAnOutstandingQuantity)
 {
-    Client c(*server);
     for (int carino : kAccounts) {
         SCOPED_TRACE(carino);
+        Client c(*server, UserOf(carino));
         const DataTable orders = c->OncekiSiparisler(carino);
         std::set<int> expected;
         int partlyDelivered = 0;
@@ -188,7 +189,7 @@ TEST_F(HistoryRead, BalancesAreExactlyTheLinesWithAnOutstandingQuantity)
 
 TEST_F(HistoryRead, ItemHistoryListsTheAccountsLinesOfThatItem)
 {
-    Client c(*server);
+    Client c(*server, UserOf(1202));
     const DataTable orders = c->OncekiSiparisler(1202);
     std::map<int, int> linesPerItem;
     std::size_t all = 0;
@@ -216,8 +217,8 @@ TEST_F(HistoryRead, ItemHistoryListsTheAccountsLinesOfThatItem)
 
 TEST_F(HistoryRead, ReceivedOrdersReportGroupsEveryOrderOfTheRangeBySalesperson)
 {
-    Client c(*server);
     const TSonucBilgisi sales = server->sales();
+    Client c(*server, sales);
     const QDate today = QDate::currentDate();
     struct Range {
         int from, to;  // days ago
@@ -270,7 +271,7 @@ TEST_F(HistoryRead, ReceivedOrdersReportGroupsEveryOrderOfTheRangeBySalesperson)
 
 TEST_F(HistoryRead, SoldStocksReportSumsTheOrderedLinesPerItem)
 {
-    Client c(*server);
+    Client c(*server, kManagerUser);
     const QDate today = QDate::currentDate();
     const QDate first = today.addDays(-100), last = today;
     struct Sum {
@@ -314,27 +315,33 @@ TEST_F(HistoryRead, SoldStocksReportSumsTheOrderedLinesPerItem)
 
 TEST_F(HistoryRead, ReportsRefuseCustomersAndWrongDates)
 {
-    Client c(*server);
     const double today = OleDay(QDate::currentDate());
+    // Customer users may not ask for the reports at all (403).
     const struct {
         const char *what;
         TSonucBilgisi who;
         double t1, t2;
-        const char *error;
+        std::string_view error;
     } cases[] = {
-        {"dealer", server->dealer(), today - 30, today, "yalnız satış personeline"},
-        {"dealer type 4", server->dealer4(), today - 30, today, "yalnız satış personeline"},
+        {"dealer", server->dealer(), today - 30, today, kForbidden},
+        {"dealer type 4", server->dealer4(), today - 30, today, kForbidden},
         {"first day after the last", server->sales(), today, today - 1, "bitiş tarihinden"},
         {"negative day", server->sales(), -5, today, "Geçersiz tarih"},
         {"past the calendar", server->sales(), today, 3e6, "Geçersiz tarih"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_NE(ErrorOf([&] { c->RaporAlinanSiparisler(CopyOf(k.who), k.t1, k.t2); }).find(k.error),
-                  std::string::npos);
-        EXPECT_NE(ErrorOf([&] { c->RaporEnCokSatilanStoklar(CopyOf(k.who), k.t1, k.t2); }).find(k.error),
-                  std::string::npos);
+        Client c(*server, k.who);
+        const Failure received = FailureOf([&] { c->RaporAlinanSiparisler(CopyOf(k.who), k.t1, k.t2); });
+        const Failure sold = FailureOf([&] { c->RaporEnCokSatilanStoklar(CopyOf(k.who), k.t1, k.t2); });
+        EXPECT_NE(received.text.find(k.error), std::string::npos);
+        EXPECT_NE(sold.text.find(k.error), std::string::npos);
+        if (k.error == kForbidden) {
+            ExpectForbidden(received);
+            ExpectForbidden(sold);
+        }
     }
+    Client c(*server, kSalesUser);
     EXPECT_NE(ErrorOf([&] { c->RaporAlinanSiparisler(nullptr, today, today); }).find("Oturum bilgisi"),
               std::string::npos);
 }
@@ -344,8 +351,8 @@ TEST_F(HistoryRead, ReportsRefuseCustomersAndWrongDates)
 
 TEST_F(HistoryRead, CustomerSearchFindsAccountsByNameCodeOrNumber)
 {
-    Client c(*server);
     const TSonucBilgisi sales = server->sales();
+    Client c(*server, sales);
     const struct {
         const char *text;
         std::vector<int> accounts;
@@ -391,16 +398,18 @@ TEST_F(HistoryRead, CustomerSearchFindsAccountsByNameCodeOrNumber)
     EXPECT_DOUBLE_EQ(t.number(0, "INDIRIM"), 3.0);
     EXPECT_EQ(t.text(0, "SATICISI"), "Ayşe Çelik");
 
-    // A customer user finds only their own account, whatever they type.
+    // The search belongs to the customer console of sales staff: a customer
+    // user gets no account, whatever they type.
+    Client dealer4(*server, kDealer4User);
     for (const char *text : {"", "yilmaz", "1201"}) {
-        const DataTable own = c->CariAra(CopyOf(server->dealer4()), QString::fromUtf8(text));
-        for (std::size_t r = 0; r < own.rowCount(); ++r) EXPECT_EQ(own.int32(r, "CARINO"), 1202) << text;
+        SCOPED_TRACE(text);
+        ExpectForbidden(FailureOf([&] { dealer4->CariAra(CopyOf(server->dealer4()), QString::fromUtf8(text)); }));
     }
 }
 
 TEST_F(HistoryRead, ConsoleCountersMatchTheOrdersInTheDatabase)
 {
-    Client c(*server);
+    Client c(*server, kManagerUser), sales(*server, kSalesUser);
     std::map<int, int> perState;
     std::map<std::pair<int, int>, int> perAccountState;
     QSqlQuery q = server->db().exec(QStringLiteral("SELECT carino, durum FROM orders"));
@@ -420,11 +429,10 @@ TEST_F(HistoryRead, ConsoleCountersMatchTheOrdersInTheDatabase)
     EXPECT_EQ(counts->SevkEdildi(), perState[7]);
     EXPECT_GT(counts->Alindi(), 0);
 
-    // A customer user's counters cover their own account only.
-    TTusSonuclari *own = c->TusSonuclariVer(CopyOf(server->dealer()));
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->Alindi(), (perAccountState[{1201, 2}]));
-    EXPECT_EQ(own->SevkEdildi(), (perAccountState[{1201, 7}]));
+    // The counters belong to the customer console of sales staff: a customer
+    // user gets none, not even those of their own account.
+    Client dealer(*server, kDealerUser);
+    ExpectForbidden(FailureOf([&] { dealer->TusSonuclariVer(CopyOf(server->dealer())); }));
 
     // Each state list holds the accounts with orders in that state, and the
     // per-account columns agree.
@@ -432,7 +440,7 @@ TEST_F(HistoryRead, ConsoleCountersMatchTheOrdersInTheDatabase)
                               "SEVKEDILDI"};
     for (int n = 2; n <= 7; ++n) {
         SCOPED_TRACE(n);
-        const DataTable t = c->CariSepetVer(CopyOf(server->sales()), n);
+        const DataTable t = sales->CariSepetVer(CopyOf(server->sales()), n);
         std::set<int> got, expected;
         for (std::size_t r = 0; r < t.rowCount(); ++r) {
             got.insert(t.int32(r, "CARINO"));
@@ -448,8 +456,8 @@ TEST_F(HistoryRead, ConsoleCountersMatchTheOrdersInTheDatabase)
     QSqlQuery b = server->db().exec(QStringLiteral("SELECT carino, COUNT(*) FROM basket_lines GROUP BY carino"));
     while (b.next()) basket[b.value(0).toInt()] = b.value(1).toInt();
     b.finish();
-    EXPECT_EQ(c->SepetSayisi(CopyOf(server->sales())), int(basket.size()));
-    const DataTable withBasket = c->CariSepetVer(CopyOf(server->sales()), 1);
+    EXPECT_EQ(sales->SepetSayisi(CopyOf(server->sales())), int(basket.size()));
+    const DataTable withBasket = sales->CariSepetVer(CopyOf(server->sales()), 1);
     ASSERT_EQ(withBasket.rowCount(), basket.size());
     for (std::size_t r = 0; r < withBasket.rowCount(); ++r)
         EXPECT_EQ(withBasket.int32(r, "SEPET"), basket[withBasket.int32(r, "CARINO")]);
@@ -460,8 +468,8 @@ TEST_F(HistoryRead, ConsoleCountersMatchTheOrdersInTheDatabase)
 
 TEST_F(HistoryRead, RaporGetirAnswersARealPdfForEveryReport)
 {
-    Client c(*server);
     const TSonucBilgisi sales = server->sales(), manager = server->manager();
+    Client asSales(*server, sales), asManager(*server, manager);
     const double today = OleDay(QDate::currentDate());
     const char *summary = "Cari Özeti", *receivables = "Cari Toplu Alacak Vadeleri",
                *salesTable = "Cari Alış Satış Tablosu";
@@ -493,6 +501,7 @@ TEST_F(HistoryRead, RaporGetirAnswersARealPdfForEveryReport)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         qint64 size = -1;
+        Client &c = k.user == sales.Sirano() ? asSales : asManager;  // the asking user
         QIODevice *stream = c->RaporGetir(k.report, k.section, k.user, k.carino, QString::fromUtf8(k.salesperson),
                                           k.t1, k.t2, size);
         ASSERT_NE(stream, nullptr);
@@ -510,33 +519,41 @@ TEST_F(HistoryRead, RaporGetirAnswersARealPdfForEveryReport)
 
 TEST_F(HistoryRead, RaporGetirRefusesBadRequestsWithAClearText)
 {
-    Client c(*server);
+    Client asSales(*server, kSalesUser), asDealer(*server, kDealerUser);
+    auto anonymous = server->connect();
+    TServerMethods1Client nobody(*anonymous);
     const int sales = server->sales().Sirano(), dealer = server->dealer().Sirano();
     const double today = OleDay(QDate::currentDate());
+    // The asking user is the session's: nobody without one (401), and the
+    // number sent must be the session's own (403).
     const struct {
         const char *what;
+        TServerMethods1Client &via;
         int report, section, user, carino;
         const char *salesperson;
         double t1, t2;
-        const char *error;
+        int status;
+        std::string_view error;
     } cases[] = {
-        {"unknown report", 5, 5, sales, 1201, "", today, today, "Bilinmeyen rapor"},
-        {"unknown section", 6, 3, sales, 1201, "", today, today, "bölüm"},
-        {"customer user", 6, 6, dealer, 1201, "", today, today, "yalnız satış personeline"},
-        {"no user", 6, 6, 0, 1201, "", today, today, "kullanıcı"},
-        {"unknown user", 6, 6, 987654, 1201, "", today, today, "Kullanıcı bulunamadı"},
-        {"unknown account", 6, 6, sales, 99999, "", today, today, "Cari hesap bulunamadı"},
-        {"unknown salesperson", 6, 6, sales, 0, "KİMSE", today, today, "Temsilci bulunamadı"},
-        {"reversed range", 7, 7, sales, 1201, "", today, today - 3, "bitiş tarihinden"},
-        {"wrong date", 6, 6, sales, 1201, "", -1, -1, "Geçersiz tarih"},
+        {"unknown report", asSales.proxy, 5, 5, sales, 1201, "", today, today, 500, "Bilinmeyen rapor"},
+        {"unknown section", asSales.proxy, 6, 3, sales, 1201, "", today, today, 500, "bölüm"},
+        {"customer user", asDealer.proxy, 6, 6, dealer, 1201, "", today, today, 403, kForbidden},
+        {"no user", nobody, 6, 6, 0, 1201, "", today, today, 401, "lütfen programı yeniden başlatıp giriş"},
+        {"another user's number", asSales.proxy, 6, 6, 987654, 1201, "", today, today, 403, kForbidden},
+        {"unknown account", asSales.proxy, 6, 6, sales, 99999, "", today, today, 500, "Cari hesap bulunamadı"},
+        {"unknown salesperson", asSales.proxy, 6, 6, sales, 0, "KİMSE", today, today, 500, "Temsilci bulunamadı"},
+        {"reversed range", asSales.proxy, 7, 7, sales, 1201, "", today, today - 3, 500, "bitiş tarihinden"},
+        {"wrong date", asSales.proxy, 6, 6, sales, 1201, "", -1, -1, 500, "Geçersiz tarih"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
         qint64 size = 0;
-        const std::string error = ErrorOf([&] {
-            c->RaporGetir(k.report, k.section, k.user, k.carino, QString::fromUtf8(k.salesperson), k.t1, k.t2, size);
+        const Failure f = FailureOf([&] {
+            k.via.RaporGetir(k.report, k.section, k.user, k.carino, QString::fromUtf8(k.salesperson), k.t1, k.t2, size);
         });
-        EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        EXPECT_NE(f.text.find(k.error), std::string::npos) << f.text;
+        EXPECT_EQ(f.status, k.status) << f.text;
+        if (k.error == kForbidden) ExpectForbidden(f);
     }
 }
 
@@ -545,13 +562,13 @@ TEST_F(HistoryRead, RaporGetirRefusesBadRequestsWithAClearText)
 
 TEST_F(HistoryRead, BadgesMatchTheListsTheTabsShow)
 {
-    Client c(*server);
     const struct {
         TSonucBilgisi who;
         int carino;
     } cases[] = {{server->dealer(), 1201}, {server->dealer4(), 1202}, {server->sales(), 1203}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.carino);
+        Client c(*server, k.who);
         auto record = WorkingFor(k.who, k.carino);
         const DataTable badges = c->BalonGetir(CopyOf(*record));
         ASSERT_EQ(badges.rowCount(), 1u);
@@ -565,10 +582,12 @@ TEST_F(HistoryRead, BadgesMatchTheListsTheTabsShow)
         ASSERT_GT(statement.rowCount(), 0u);
         EXPECT_NEAR(badges.value(0, 4).toDouble(), statement.number(statement.rowCount() - 1, "BAKIYE"), 0.005);
     }
+    Client c(*server, kDealerUser);
     EXPECT_GT(c->BalonGetir(CopyOf(server->dealer())).value(0, 0).toInt(), 0) << "the demo basket of 1201";
     // A dealer cannot read another account's badges.
-    EXPECT_NE(ErrorOf([&] { c->BalonGetir(WorkingFor(server->dealer(), 1202)); }).find("yetkiniz yok"),
-              std::string::npos);
+    const Failure other = FailureOf([&] { c->BalonGetir(WorkingFor(server->dealer(), 1202)); });
+    EXPECT_NE(other.text.find("yetkiniz yok"), std::string::npos);
+    ExpectForbidden(other);
 }
 
 // ---------------------------------------------------------------------------
@@ -576,7 +595,9 @@ TEST_F(HistoryRead, BadgesMatchTheListsTheTabsShow)
 
 TEST_F(HistoryRead, UnknownOrWrongKeysGiveAClearError)
 {
-    Client c(*server);
+    // Sales staff, who may name any account and any order: the keys are what
+    // is wrong here.
+    Client c(*server, kSalesUser);
     const int orderOf1202 = c->OncekiSiparisler(1202).int32(0, "IDNO");
     const struct {
         const char *what;
@@ -594,18 +615,21 @@ TEST_F(HistoryRead, UnknownOrWrongKeysGiveAClearError)
         {"state list out of range", [&] { c->CariSepetVer(CopyOf(server->sales()), 8); }, "Geçersiz liste türü"},
         {"state list 0", [&] { c->CariSepetVer(CopyOf(server->sales()), 0); }, "Geçersiz liste türü"},
         {"search without a session", [&] { c->CariAra(nullptr, QStringLiteral("oto")); }, "Oturum bilgisi"},
+        // A session record naming another user than the session's is a
+        // forged one.
         {"counters of an unknown user",
          [&] {
              auto rec = CopyOf(server->sales());
              rec->setSirano(987654);
              c->TusSonuclariVer(std::move(rec));
          },
-         "Kullanıcı bulunamadı"},
+         kForbidden.data()},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        const std::string error = ErrorOf(k.call);
-        EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        const Failure f = FailureOf(k.call);
+        EXPECT_NE(f.text.find(k.error), std::string::npos) << f.text;
+        if (k.error == kForbidden) ExpectForbidden(f);
     }
     // No account chosen yet: empty lists, not errors.
     EXPECT_EQ(c->OncekiSiparisler(0).rowCount(), 0u);

@@ -3,7 +3,7 @@
 // large answers, the WebSocket hand-over and shutdown with work in flight.
 
 #include "server/net/httpserver.h"
-#include "server/log.h"
+#include "server/base/log.h"
 #include "tests/support/testhttp.h"
 
 #include <gtest/gtest.h>
@@ -207,8 +207,12 @@ TEST_F(HttpServerTest, WebSocketUpgradeIsHandedOver)
 {
     HttpServer server(LocalOptions());
     std::promise<std::string> target;
-    server.setWebSocketHandler([&](boost::asio::ip::tcp::socket &&socket, WebSocketRequest &&req) {
-        // The receiver owns the socket now: answer on it directly.
+    server.setWebSocketHandler([&](UpgradedConnection &&up, WebSocketRequest &&req) {
+        // The receiver owns the connection now: answer on it directly.
+        EXPECT_FALSE(up.tls);
+        EXPECT_TRUE(up.hold) << "the connection keeps its place in the limits";
+        EXPECT_EQ(up.peer.rfind("127.0.0.1:", 0), 0u) << up.peer;
+        auto &socket = up.plain->socket();
         const std::string hello = "HTTP/1.1 101 Switching Protocols\r\nContent-Length: 0\r\n\r\n";
         boost::system::error_code ec;
         boost::asio::write(socket, boost::asio::buffer(hello), ec);

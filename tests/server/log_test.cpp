@@ -1,6 +1,6 @@
 // Request log lines: format, shortening, and whole lines under concurrency.
 
-#include "server/log.h"
+#include "server/base/log.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // constraints of the first schema (SQLite always, PostgreSQL when
 // TARSEL_TEST_PG is set).
 
-#include "server/log.h"
+#include "server/base/log.h"
 #include "server/db/migrations.h"
 #include "tests/support/pgtest.h"
 #include "tests/support/qtcoreapp.h"

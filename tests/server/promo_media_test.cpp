@@ -3,6 +3,8 @@
 // TARSEL_TEST_PG is set).
 
 #include "tests/server/promo_support.h"
+#include "server/base/password.h"
+#include "tests/support/bytes.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -24,6 +26,22 @@ using namespace tarsel::test;
 namespace {
 
 class PromoMedia : public DemoServerTest {};
+
+// A server without data has no users, so nobody could sign in: one sales
+// staff user (KASA, password 1234, machine DEMO-KASA) is added to its
+// database, and its session answered.
+QByteArray StaffSessionOnEmpty(const ServerProcess &empty)
+{
+    auto db = OpenDatabase(empty);
+    if (db->scalar("SELECT COUNT(*) FROM users WHERE adi = 'KASA'").toInt() == 0) {
+        const server::PasswordCost cheap{1, std::size_t(8) << 20};  // only a test's password
+        db->exec("INSERT INTO users (adi, sifre, aktif, musteri_tipi) VALUES ('KASA', ?, 1, 1)",
+                 {QString::fromLatin1(server::HashPassword(QStringLiteral("1234"), cheap))});
+        db->exec("INSERT INTO machines (bilgisayar_id, sirano) "
+                 "SELECT 'DEMO-KASA', sirano FROM users WHERE adi = 'KASA'");
+    }
+    return SessionOf(empty, QStringLiteral("KASA"));
+}
 
 // The picture format Qt recognises in bytes ("jpeg", "png", "gif", "bmp").
 QByteArray FormatOf(const QByteArray &bytes)
@@ -345,14 +363,7 @@ TEST_P(PromoMedia, ALargeDocumentArrivesIntactUnderASafeName)
 {
     // 2 MB and a few bytes of every value, under a name that tries to leave
     // the desktop folder.
-    QByteArray content(2 * 1024 * 1024 + 3, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char &c : content) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x & 0xFF);
-    }
+    const QByteArray content = tarsel::test::IncompressibleBytes(2 * 1024 * 1024 + 3);
     auto db = OpenDatabase(*srv_);
     QSqlQuery q = db->exec("INSERT INTO documents (sira, aciklama, dosya_adi, icerik, boyut) "
                            "VALUES (999, 'Büyük arşiv', '../gizli\\Fiyat:Listesi?.bin', ?, ?) RETURNING sirano",
@@ -393,7 +404,7 @@ TEST_P(PromoMedia, ALargeDocumentArrivesIntactUnderASafeName)
 TEST_P(PromoMedia, AServerWithoutDataAnswersEmptyButNotWrong)
 {
     ServerProcess &empty = EmptyServer(GetParam());
-    auto conn = ConnectTo(empty);
+    auto conn = ConnectTo(empty, StaffSessionOnEmpty(empty));
     TServerMethods1Client e(*conn);
     const struct {
         const char *name;
@@ -417,7 +428,16 @@ TEST_P(PromoMedia, AServerWithoutDataAnswersEmptyButNotWrong)
     EXPECT_EQ(docs.rowCount(), 0u);
     EXPECT_GE(docs.indexOf("DOSYAYOL"), 0);
     EXPECT_EQ(ErrorOf([&] { e.CariEkstreVer(1201); }), "Cari hesap bulunamadı (1201)");
-    EXPECT_EQ(e.MobilCariBilgisiGetir(0, kTestMachine), nullptr);
+    // Nobody is behind the demo machine here: no sign-in from it, and the
+    // one card there is, the signed-in user's, names no account.
+    auto stranger = ConnectTo(empty);
+    EXPECT_EQ(stranger->SignIn(kTestMachine, QStringLiteral("BAYI"), QStringLiteral("1234")).verdict,
+              SignInAnswer::Verdict::Refused);
+    const TMobilCariBilgisi *card = e.MobilCariBilgisiGetir(0, kTestMachine);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->KULLANICIADI(), "KASA");
+    EXPECT_EQ(card->CARINO(), 0);
+    EXPECT_EQ(card->BILGISAYARID(), "DEMO-KASA");
     EXPECT_EQ(e.SanalposSiranoVer(1), 0);
 }
 

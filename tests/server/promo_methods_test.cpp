@@ -23,8 +23,21 @@ struct DemoAccount {
     int carino;
     double balance;  // the balance the demo account card shows (customers.bakiye)
     const char *machine;
+    // Who reads the account here: its own dealer (signed in on `machine`),
+    // sales staff for 1203, which has none.
+    QString user;
 };
-const DemoAccount kAccounts[] = {{1201, 18450.75, "DEMO-BAYI"}, {1202, 42310.10, "DEMO-BAYI4"}, {1203, -1250.00, nullptr}};
+const DemoAccount kAccounts[] = {{1201, 18450.75, "DEMO-BAYI", "BAYI"},
+                                 {1202, 42310.10, "DEMO-BAYI4", "BAYI4"},
+                                 {1203, -1250.00, nullptr, "SATIS"}};
+
+// Who reads an account here: as in kAccounts, sales staff for any other.
+QString ReaderOf(int carino)
+{
+    for (const DemoAccount &a : kAccounts)
+        if (a.carino == carino) return a.user;
+    return QStringLiteral("SATIS");
+}
 
 // One statement row as the tests need it.
 struct Movement {
@@ -53,7 +66,7 @@ TEST_P(PromoStatement, RowsComeInDateOrderAndTheirDebitsAndCreditsGiveTheBalance
     bool sameDaySeen = false;
     for (const DemoAccount &a : kAccounts) {
         SCOPED_TRACE(a.carino);
-        const DataTable t = p().CariEkstreVer(a.carino);
+        const DataTable t = As(a.user).CariEkstreVer(a.carino);
         const struct {
             const char *name;
             FieldType type;
@@ -108,11 +121,13 @@ TEST_P(PromoStatement, RowsComeInDateOrderAndTheirDebitsAndCreditsGiveTheBalance
 
 TEST_P(PromoStatement, NoAccountGivesAnEmptyStatementAndAnUnknownAccountAnError)
 {
-    const DataTable none = p().CariEkstreVer(0);
+    // Sales staff, who work without an account until they choose one.
+    TServerMethods1Client &staff = As("SATIS");
+    const DataTable none = staff.CariEkstreVer(0);
     EXPECT_EQ(none.rowCount(), 0u);
     EXPECT_GE(none.indexOf("BAKIYE"), 0);
     EXPECT_GE(none.indexOf("D"), 0);
-    EXPECT_EQ(ErrorOf([&] { p().CariEkstreVer(999999); }), "Cari hesap bulunamadı (999999)");
+    EXPECT_EQ(ErrorOf([&] { staff.CariEkstreVer(999999); }), "Cari hesap bulunamadı (999999)");
 }
 
 TEST_P(PromoStatement, InvoiceLinesAndTotalsAgreeWithTheStatement)
@@ -132,11 +147,12 @@ TEST_P(PromoStatement, InvoiceLinesAndTotalsAgreeWithTheStatement)
         "STOKHAR_CARINO", "KUR_KURSIMGE", "SATICIADI", "URETICIKODU", "DPKOD", "ENADI", "PKOD", "BELGENO", "IDNO"};
     int invoices = 0;
     for (const DemoAccount &a : kAccounts) {
-        for (const Movement &m : Statement(p(), a.carino)) {
+        TServerMethods1Client &reader = As(a.user);
+        for (const Movement &m : Statement(reader, a.carino)) {
             if (!m.kind.contains("Fatura")) continue;
             SCOPED_TRACE(m.evrak.toStdString());
             ++invoices;
-            const DataTable lines = p().FaturaGetir(a.carino, m.idno);
+            const DataTable lines = reader.FaturaGetir(a.carino, m.idno);
             for (const char *c : columns) EXPECT_GE(lines.indexOf(c), 0) << c;
             ASSERT_GE(lines.rowCount(), 1u);
             qint64 gross = 0, discount = 0, expense = 0, tax = 0;
@@ -167,7 +183,7 @@ TEST_P(PromoStatement, InvoiceLinesAndTotalsAgreeWithTheStatement)
                 expense += Cents(lines.number(r, "STOKHAR_TOPLAMMASRAF"));
                 tax += lineTax;
             }
-            const DataTable alt = p().FaturaAltGetir(m.idno);
+            const DataTable alt = reader.FaturaAltGetir(m.idno);
             ASSERT_EQ(alt.rowCount(), 1u);
             EXPECT_EQ(Cents(alt.number(0, "TOPLAM")), gross);
             EXPECT_EQ(Cents(alt.number(0, "TOPLAMINDIRIM")), discount);
@@ -187,15 +203,16 @@ TEST_P(PromoStatement, CollectionLinesAddUpAndOnlyCardPaymentsHaveAReceipt)
                                          "Ref", "Saat", "Kur", "KurTL", "Açıklama", "Döviz Tutar"};
     std::set<QString> kinds;
     for (const DemoAccount &a : kAccounts) {
+        TServerMethods1Client &reader = As(a.user);
         int receipts = 0;
-        for (const Movement &m : Statement(p(), a.carino)) {
+        for (const Movement &m : Statement(reader, a.carino)) {
             SCOPED_TRACE(m.evrak.toStdString());
-            const qint32 receipt = p().SanalposSiranoVer(m.idno);
+            const qint32 receipt = reader.SanalposSiranoVer(m.idno);
             if (m.kind != "Tahsilat" && m.kind != "Tediye") {
                 EXPECT_EQ(receipt, 0);
                 continue;
             }
-            const DataTable t = p().Tahsilat(m.idno);
+            const DataTable t = reader.Tahsilat(m.idno);
             QStringList names;
             for (const DataColumn &c : t.columns) names << c.name;
             EXPECT_EQ(names, expectedColumns);
@@ -226,19 +243,20 @@ TEST_P(PromoStatement, CollectionLinesAddUpAndOnlyCardPaymentsHaveAReceipt)
 TEST_P(PromoStatement, CardReceiptIsARealPdfOfTheAnnouncedSize)
 {
     auto db = OpenDatabase(*srv_);
-    std::vector<int> receipts;
-    QSqlQuery q = db->exec("SELECT sirano, kart_no FROM pos_receipts ORDER BY sirano");
+    std::vector<std::pair<int, int>> receipts;  // receipt, its account
+    QSqlQuery q = db->exec("SELECT p.sirano, p.kart_no, m.carino FROM pos_receipts p "
+                           "LEFT JOIN account_movements m ON m.idno = p.idno ORDER BY p.sirano");
     const QRegularExpression masked("^\\d{4} \\d{2}\\*\\* \\*{4} \\d{4}$");
     while (q.next()) {
-        receipts.push_back(q.value(0).toInt());
+        receipts.emplace_back(q.value(0).toInt(), q.value(2).toInt());
         EXPECT_TRUE(masked.match(q.value(1).toString()).hasMatch()) << "stored card number must be masked: "
                                                                      << q.value(1).toString().toStdString();
     }
     ASSERT_GE(receipts.size(), 3u);
-    for (int sirano : receipts) {
+    for (const auto &[sirano, carino] : receipts) {
         SCOPED_TRACE(sirano);
         qint64 boy = -1;
-        const QByteArray pdf = ReadAll(p().SAnalPosPdfVer(sirano, boy));
+        const QByteArray pdf = ReadAll(As(ReaderOf(carino)).SAnalPosPdfVer(sirano, boy));
         EXPECT_EQ(boy, pdf.size());
         EXPECT_GT(pdf.size(), 2000);
         EXPECT_TRUE(pdf.startsWith("%PDF-"));
@@ -254,12 +272,13 @@ TEST_P(PromoStatement, AccountCardCarriesTheUserAndTheStatementTotals)
     for (const DemoAccount &a : kAccounts) {
         if (!a.machine) continue;
         SCOPED_TRACE(a.carino);
+        TServerMethods1Client &user = As(a.user);  // signed in on a.machine
         qint64 borc = 0, alacak = 0;
-        for (const Movement &m : Statement(p(), a.carino)) {
+        for (const Movement &m : Statement(user, a.carino)) {
             borc += m.borc;
             alacak += m.alacak;
         }
-        const TMobilCariBilgisi *card = p().MobilCariBilgisiGetir(0, a.machine);
+        const TMobilCariBilgisi *card = user.MobilCariBilgisiGetir(0, a.machine);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->CARINO(), a.carino);
         EXPECT_EQ(card->BILGISAYARID(), a.machine);
@@ -268,7 +287,7 @@ TEST_P(PromoStatement, AccountCardCarriesTheUserAndTheStatementTotals)
         EXPECT_FALSE(card->TEL1().isEmpty());
         EXPECT_FALSE(card->VERGINO().isEmpty());
         EXPECT_FALSE(card->SATICIADI().isEmpty());
-        EXPECT_EQ(card->SIFRE(), "1234");
+        EXPECT_EQ(card->SIFRE(), "") << "a password is never answered";
         EXPECT_EQ(Cents(card->TLBORC()), borc);
         EXPECT_EQ(Cents(card->TLALACAK()), alacak);
         EXPECT_EQ(Cents(card->TLBAKIYE()), Cents(a.balance));
@@ -276,32 +295,44 @@ TEST_P(PromoStatement, AccountCardCarriesTheUserAndTheStatementTotals)
     // By user number: the same card as by machine.
     auto db = OpenDatabase(*srv_);
     const int bayi4 = db->scalar("SELECT sirano FROM users WHERE adi = 'BAYI4'").toInt();
-    const TMobilCariBilgisi *bySirano = p().MobilCariBilgisiGetir(bayi4, QString());
+    const TMobilCariBilgisi *bySirano = As("BAYI4").MobilCariBilgisiGetir(bayi4, QString());
     ASSERT_NE(bySirano, nullptr);
     EXPECT_EQ(bySirano->CARINO(), 1202);
     EXPECT_EQ(bySirano->KULLANICIADI(), "BAYI4");
     EXPECT_EQ(bySirano->BILGISAYARID(), "DEMO-BAYI4");
 
     // Sales staff work for no account of their own: user fields only.
-    const TMobilCariBilgisi *staff = p().MobilCariBilgisiGetir(0, "DEMO-SATIS");
+    const TMobilCariBilgisi *staff = As("SATIS").MobilCariBilgisiGetir(0, "DEMO-SATIS");
     ASSERT_NE(staff, nullptr);
     EXPECT_EQ(staff->KULLANICIADI(), "SATIS");
     EXPECT_EQ(staff->CARINO(), 0);
     EXPECT_TRUE(staff->CARIADI().isEmpty());
     EXPECT_FALSE(staff->SATICIADI().isEmpty());
 
-    // Nobody behind it: no card.
-    const struct {
-        qint32 sirano;
-        const char *machine;
-    } nobody[] = {{0, "BILINMEYEN-MAKINE"}, {0, ""}, {0, "   "}, {999999, ""}, {-5, ""}};
-    for (const auto &n : nobody)
-        EXPECT_EQ(p().MobilCariBilgisiGetir(n.sirano, n.machine), nullptr) << n.sirano << " '" << n.machine << "'";
+    // The card is the signed-in user's alone: the machine named does not
+    // choose it (the card shows the machine of the sign-in), and another
+    // user's number, known or not, is refused.
+    for (const char *machine : {"BILINMEYEN-MAKINE", "", "   ", "DEMO-BAYI4"}) {
+        SCOPED_TRACE(machine);
+        const TMobilCariBilgisi *own = p().MobilCariBilgisiGetir(0, machine);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->KULLANICIADI(), "BAYI");
+        EXPECT_EQ(own->CARINO(), 1201);
+        EXPECT_EQ(own->BILGISAYARID(), kTestMachine);
+    }
+    for (qint32 other : {999999, -5, bayi4}) {
+        SCOPED_TRACE(other);
+        const CallError e = CallErrorOf([&] { p().MobilCariBilgisiGetir(other, QString()); });
+        EXPECT_EQ(e.status, 403);
+        EXPECT_EQ(e.text, kForbidden);
+    }
 }
 
 TEST_P(PromoStatement, UnknownDocumentsGiveClearErrorsAndTheServerGoesOn)
 {
-    // An invoice and a collection of account 1201, to ask for them the wrong way.
+    // An invoice and a collection of account 1201, to ask for them the wrong
+    // way: as its dealer, and as sales staff, who may name any account.
+    TServerMethods1Client &staff = As("SATIS");
     int invoice = 0, collection = 0;
     for (const Movement &m : Statement(p(), 1201)) {
         if (!invoice && m.kind == "Satış Faturası") invoice = m.idno;
@@ -317,7 +348,7 @@ TEST_P(PromoStatement, UnknownDocumentsGiveClearErrorsAndTheServerGoesOn)
         QString error;
     } cases[] = {
         {[&] { p().FaturaGetir(1201, 999999); }, "Fatura bulunamadı (evrak 999999)"},
-        {[&] { p().FaturaGetir(1202, invoice); }, "Fatura bulunamadı (evrak " + inv + ", cari 1202)"},
+        {[&] { staff.FaturaGetir(1202, invoice); }, "Fatura bulunamadı (evrak " + inv + ", cari 1202)"},
         {[&] { p().FaturaGetir(1201, collection); }, "Fatura bulunamadı (evrak " + col + ")"},
         {[&] { p().FaturaAltGetir(-3); }, "Fatura bulunamadı (evrak -3)"},
         {[&] { p().Tahsilat(invoice); }, "Tahsilat veya tediye evrakı bulunamadı (" + inv + ")"},
@@ -327,8 +358,10 @@ TEST_P(PromoStatement, UnknownDocumentsGiveClearErrorsAndTheServerGoesOn)
     for (const auto &c : cases) EXPECT_EQ(QString::fromStdString(ErrorOf(c.call)), c.error);
     EXPECT_EQ(p().SanalposSiranoVer(999999), 0);
 
-    // Wrong types and counts are refused by the protocol check, naming the method.
+    // Wrong types and counts are refused by the protocol check, naming the
+    // method (a signed-in call: without a session nothing is read at all).
     HttpClient http;
+    const std::string session = BearerHeader(conn_->SessionToken.toStdString());
     const struct {
         const char *method, *body;
     } bad[] = {{"FaturaGetir", R"({"params":["1201", 5]})"},
@@ -338,7 +371,7 @@ TEST_P(PromoStatement, UnknownDocumentsGiveClearErrorsAndTheServerGoesOn)
                {"CariEkstreVer", R"({"params":[4294967296]})"}};
     for (const auto &b : bad) {
         const auto r = http.post(srv_->url(std::string("/datasnap/TServerMethods1.") + b.method), b.body,
-                                 {"Content-Type: application/json"});
+                                 {"Content-Type: application/json", session});
         EXPECT_EQ(r.status, 400) << b.method << " " << r.body;
         EXPECT_NE(r.body.find(b.method), std::string::npos) << r.body;
     }
@@ -404,8 +437,9 @@ TEST_P(PromoStatement, RequestsAndMailsAreStoredWholeWithTimeAndMachine)
         EXPECT_EQ(q.value(2).toLongLong(), bayi);
         EXPECT_EQ(q.value(3).toInt(), 1201);
         EXPECT_EQ(q.value(4).toInt(), 0) << "waiting for the mail relay";
+        // A request carries no body; a mail to the seller no password.
         for (int i = 0; i < 17; ++i) {
-            const QString expected = (i == 16 && !c.mail) ? QString() : v[i];
+            const QString expected = (i == 16 && !c.mail) || (i == 13 && c.mail) ? QString() : v[i];
             EXPECT_EQ(q.value(5 + i).toString(), expected) << kOutboxColumns[i];
         }
     }

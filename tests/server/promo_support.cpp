@@ -1,11 +1,13 @@
 #include "tests/server/promo_support.h"
 
 #include "tests/support/pgtest.h"
+#include "tests/support/signin.h"
 
 #include <QGuiApplication>
 
 #include <atomic>
 #include <map>
+#include <tuple>
 
 namespace tarsel::test {
 
@@ -13,6 +15,8 @@ namespace {
 
 struct Servers {
     std::map<Backend, std::unique_ptr<ServerProcess>> demo, empty;
+    // Session tokens by server, user and machine.
+    std::map<std::tuple<const ServerProcess *, QString, QString>, QByteArray> sessions;
 };
 Servers &Registry()
 {
@@ -49,6 +53,7 @@ public:
                 if (srv) EXPECT_EQ(srv->stop(), 0) << srv->log();
         Registry().demo.clear();
         Registry().empty.clear();
+        Registry().sessions.clear();
         delete app_;
         app_ = nullptr;
     }
@@ -75,13 +80,25 @@ bool BackendAvailable(Backend backend) { return backend == Backend::SQLite || Pg
 ServerProcess &DemoServer(Backend backend) { return Start(Registry().demo, backend, true); }
 ServerProcess &EmptyServer(Backend backend) { return Start(Registry().empty, backend, false); }
 
-std::unique_ptr<DSConnection> ConnectTo(const ServerProcess &srv)
+std::unique_ptr<DSConnection> ConnectTo(const ServerProcess &srv, const QByteArray &session)
 {
     auto c = std::make_unique<DSConnection>();
     c->HostName = QStringLiteral("127.0.0.1");
     c->Port = QString::number(srv.port());
+    c->SessionToken = session;
     c->Open();
     return c;
+}
+
+QByteArray SessionOf(const ServerProcess &srv, const QString &user, const QString &machine)
+{
+    QByteArray &token = Registry().sessions[{&srv, user, machine}];
+    if (token.isEmpty()) {
+        auto c = ConnectTo(srv);
+        SignInAs(*c, user, QStringLiteral("1234"), machine);
+        token = c->SessionToken;
+    }
+    return token;
 }
 
 QByteArray ReadAll(QIODevice *stream)
@@ -104,6 +121,18 @@ std::string ErrorOf(const std::function<void()> &call)
         call();
     } catch (const std::exception &e) {
         return e.what();
+    }
+    return {};
+}
+
+CallError CallErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const RemoteError &e) {
+        return {e.status, e.what()};
+    } catch (const std::exception &e) {
+        return {0, e.what()};
     }
     return {};
 }

@@ -39,10 +39,23 @@ std::optional<QJsonValue> AnswerNotification(PushTestClient &c, const QJsonValue
     return msg->value("arg");
 }
 
+// A push connection needs a session: the demo's dealer signs in.
+std::string SignedIn(const ServerProcess &srv)
+{
+    HttpClient http;
+    return OpenSession(http, srv.url(""), "DEMO-BAYI", "BAYI");
+}
+
 class PushServer : public ::testing::Test {
 protected:
-    void SetUp() override { srv.start({"--push-timeout", "2"}); }
+    void SetUp() override
+    {
+        srv.start({"--demo", "--push-timeout", "2"});
+        token = SignedIn(srv);
+        ASSERT_FALSE(token.empty());
+    }
     ServerProcess srv{ServerProcess::Database::FromEnvironment};
+    std::string token;
 };
 
 } // namespace
@@ -103,7 +116,7 @@ TEST(PushConfig, NotifyCommandAndReplyTimeoutFromFileAndCommandLine)
     EXPECT_EQ(fromFile.config.port, 9345);
     EXPECT_EQ(fromFile.config.pushReplyTimeoutSec, 7);
     EXPECT_EQ(fromFile.config.notifyMessage, "yenile");
-    EXPECT_EQ(s::PushOptions::FromConfig(fromFile.config).replyTimeout, std::chrono::seconds(7));
+    EXPECT_EQ(fromFile.config.pushOptions().replyTimeout, std::chrono::seconds(7));
 
     const s::ConfigResult cli = s::ParseServerConfig(
         {"tarsel-server", "notify", "--config", conf, "--message", "Kampanya başladı", "--push-timeout", "3",
@@ -134,7 +147,7 @@ TEST(PushConfig, NotifyCommandAndReplyTimeoutFromFileAndCommandLine)
 
 TEST_F(PushServer, TwoClientsReceiveTheNotificationAndBothReplyTrue)
 {
-    PushTestClient a(srv.port()), b(srv.port());
+    PushTestClient a(srv.port(), token), b(srv.port(), token);
     ASSERT_TRUE(a.open()) << a.error().message();
     ASSERT_TRUE(b.open()) << b.error().message();
     const auto ackA = a.registerAs("istemci-a", "GeriBildirimA");
@@ -173,7 +186,7 @@ TEST_F(PushServer, TwoClientsReceiveTheNotificationAndBothReplyTrue)
 
 TEST_F(PushServer, AdminNotifyCarriesAnyJsonValue)
 {
-    PushTestClient c(srv.port());
+    PushTestClient c(srv.port(), token);
     ASSERT_TRUE(c.registerAs("json-istemci"));
     const QJsonValue values[] = {QJsonValue(), QJsonValue(12.5), QJsonValue(true),
                                  QJsonObject{{"olay", "yenile"}, {"sekmeler", QJsonArray{"Sepet", "Duyurular"}}}};
@@ -207,7 +220,7 @@ TEST_F(PushServer, AdminNotifyCarriesAnyJsonValue)
 TEST_F(PushServer, ClientsThatLeaveAreDroppedAndTheCountGoesDown)
 {
     // One client says goodbye with a close frame, one just vanishes.
-    PushTestClient stays(srv.port()), closes(srv.port()), vanishes(srv.port());
+    PushTestClient stays(srv.port(), token), closes(srv.port(), token), vanishes(srv.port(), token);
     ASSERT_TRUE(stays.registerAs("kalan"));
     ASSERT_TRUE(closes.registerAs("kapatan"));
     ASSERT_TRUE(vanishes.registerAs("kaybolan"));
@@ -229,7 +242,7 @@ TEST_F(PushServer, ClientsThatLeaveAreDroppedAndTheCountGoesDown)
 
 TEST_F(PushServer, AClientThatNeverRepliesIsDroppedAfterTheTimeOut)
 {
-    PushTestClient good(srv.port()), silent(srv.port());
+    PushTestClient good(srv.port(), token), silent(srv.port(), token);
     ASSERT_TRUE(good.registerAs("iyi"));
     ASSERT_TRUE(silent.registerAs("sessiz"));
 
@@ -255,7 +268,7 @@ TEST_F(PushServer, AClientThatNeverRepliesIsDroppedAfterTheTimeOut)
 
 TEST_F(PushServer, ANewConnectionWithTheSameClientIdReplacesTheOldOne)
 {
-    PushTestClient first(srv.port()), second(srv.port());
+    PushTestClient first(srv.port(), token), second(srv.port(), token);
     ASSERT_TRUE(first.registerAs("ayni-istemci"));
     ASSERT_TRUE(second.registerAs("ayni-istemci"));
     EXPECT_TRUE(first.waitClosed());
@@ -268,7 +281,7 @@ TEST_F(PushServer, ANewConnectionWithTheSameClientIdReplacesTheOldOne)
 
 TEST_F(PushServer, PingsAreAnswered)
 {
-    PushTestClient c(srv.port());
+    PushTestClient c(srv.port(), token);
     ASSERT_TRUE(c.registerAs("ping-istemci"));
     ASSERT_TRUE(c.ping());  // WebSocket control ping
     ASSERT_TRUE(c.sendJson(QJsonObject{{"type", "ping"}}));
@@ -277,7 +290,7 @@ TEST_F(PushServer, PingsAreAnswered)
     EXPECT_EQ(pong->value("type").toString(), "pong");
     EXPECT_GE(c.pongs(), 1);
     // Before registering too.
-    PushTestClient fresh(srv.port());
+    PushTestClient fresh(srv.port(), token);
     ASSERT_TRUE(fresh.sendJson(QJsonObject{{"type", "ping"}}));
     const auto freshPong = fresh.readJson();
     ASSERT_TRUE(freshPong);
@@ -311,7 +324,7 @@ TEST_F(PushServer, MalformedMessagesGetAnErrorOrACloseAndTheServerGoesOn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PushTestClient client(srv.port());
+        PushTestClient client(srv.port(), token);
         ASSERT_TRUE(client.open());
         const bool sent = c.binary ? client.sendBinary(c.text) : client.sendText(c.text);
         if (!c.closes) {
@@ -333,7 +346,7 @@ TEST_F(PushServer, MalformedMessagesGetAnErrorOrACloseAndTheServerGoesOn)
         }
     }
     // A registered client answering a notification that does not exist.
-    PushTestClient c(srv.port());
+    PushTestClient c(srv.port(), token);
     ASSERT_TRUE(c.registerAs("yanlis-yanit"));
     ASSERT_TRUE(c.reply(987654));
     const auto err = c.readJson();
@@ -342,7 +355,7 @@ TEST_F(PushServer, MalformedMessagesGetAnErrorOrACloseAndTheServerGoesOn)
 
     HttpClient http;
     EXPECT_EQ(http.get(srv.url("/health")).status, 200);
-    PushTestClient after(srv.port());
+    PushTestClient after(srv.port(), token);
     const auto ack = after.registerAs("en-son");
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->value("type").toString(), "registered");
@@ -372,11 +385,22 @@ TEST_F(PushServer, NotifyWithoutClientsReportsZero)
     EXPECT_EQ(o.replied, 0) << o.out;
 }
 
+TEST_F(PushServer, AConnectionWithoutAValidSessionIsClosed)
+{
+    for (const std::string &bad : {std::string(), std::string(43, 'A')}) {
+        PushTestClient anonymous(srv.port(), bad);
+        EXPECT_FALSE(anonymous.open()) << "token '" << bad << "'";
+    }
+    PushTestClient signedIn(srv.port(), token);
+    EXPECT_TRUE(signedIn.open());
+}
+
 TEST(PushShutdown, StoppingTheServerClosesThePushConnections)
 {
     ServerProcess srv(ServerProcess::Database::FromEnvironment);
-    srv.start();
-    PushTestClient registered(srv.port()), unregistered(srv.port());
+    srv.start({"--demo"});
+    const std::string token = SignedIn(srv);
+    PushTestClient registered(srv.port(), token), unregistered(srv.port(), token);
     ASSERT_TRUE(registered.registerAs("kapanis"));
     ASSERT_TRUE(unregistered.open());
     auto stopped = std::async(std::launch::async, [&] { return srv.stop(); });

@@ -22,7 +22,8 @@ namespace tarsel::test {
 
 class PushTestClient {
 public:
-    explicit PushTestClient(unsigned short port, std::string_view path = "/datasnap/push")
+    // token: the session the upgrade request carries (none when empty).
+    explicit PushTestClient(unsigned short port, std::string token = {}, std::string_view path = "/datasnap/push")
     {
         namespace net = boost::asio;
         boost::beast::error_code ec;
@@ -31,7 +32,10 @@ public:
         tcp.socket().connect({net::ip::make_address("127.0.0.1"), port}, ec);
         if (!ec) {
             ws_.set_option(boost::beast::websocket::stream_base::decorator(
-                [](boost::beast::websocket::request_type &req) { req.set("User-Agent", "push-test"); }));
+                [token](boost::beast::websocket::request_type &req) {
+                    req.set("User-Agent", "push-test");
+                    if (!token.empty()) req.set("Authorization", "Bearer " + token);
+                }));
             ws_.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view) {
                 if (kind == boost::beast::websocket::frame_type::pong)
                     ++pongs_;

@@ -29,6 +29,9 @@ protected:
     {
         server = new ServerProcess;
         server->start({"--demo", "--machine", "RPC-PC"});
+        HttpClient http;
+        token = OpenSession(http, server->url(""), "RPC-PC", "BAYI");
+        ASSERT_FALSE(token.empty());
     }
     static void TearDownTestSuite()
     {
@@ -37,8 +40,10 @@ protected:
     }
     static std::string call(const std::string &method) { return server->url("/datasnap/TServerMethods1." + method); }
     static ServerProcess *server;
+    static std::string token;  // BAYI's session: the decoding is checked past the sign-in
 };
 ServerProcess *RpcTest::server = nullptr;
+std::string RpcTest::token;
 
 const std::string kSession =
     R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":1201,"FMusteriTipi":3}})";
@@ -92,7 +97,7 @@ TEST_F(RpcTest, BadInputGetsAClearErrorAndTheServerGoesOn)
     HttpClient http;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.body.substr(0, 80));
-        const HttpResult r = http.post(call(c.method), c.body, {"Content-Type: application/json"});
+        const HttpResult r = http.post(call(c.method), c.body, {"Content-Type: application/json", BearerHeader(token)});
         ASSERT_EQ(r.curlCode, 0) << r.curlError;
         EXPECT_EQ(r.status, c.status) << r.body;
         if (c.mentions) {

@@ -174,7 +174,9 @@ TEST_F(ServerTest, ExpectContinueUploadIsAnsweredWithoutStall)
     HttpClient http;
     http.setTimeout(15s);
     http.setExpectContinueTimeout(60s);
-    const std::string body(1536 * 1024, 'x');
+    // Within the 256 KB limit of method calls (a larger body is refused
+    // before any 100 Continue, see BodyOverLimitIsRefusedWith413).
+    const std::string body(200 * 1024, 'x');
     const HttpResult r = http.post(srv().url("/datasnap/TServerMethods1.BuyukYukle"), body,
                                    {"Expect: 100-continue", "Content-Type: application/octet-stream"});
     ASSERT_EQ(r.curlCode, 0) << r.curlError;

@@ -115,44 +115,41 @@ TEST(IniFile, UnwritableFolderGivesAReasonAndLeavesNothingBehind)
 
 TEST(SignInDecision, TableInItsOrder)
 {
-    auto record = [](int version, bool known, const char *name, const char *password, int active) {
+    auto record = [](int version, bool known) {
         TSonucBilgisi r;
         r.setVersion(version);
         r.setVarmi(known);
-        r.setADI(QString::fromUtf8(name));
-        r.setSIFRE(QString::fromUtf8(password));
-        r.setAKTIF(active);
+        r.setADI(QStringLiteral("BAYI"));
         return r;
     };
+    using V = SignInAnswer::Verdict;
     struct Case {
         bool lookupFailed;
         TSonucBilgisi rec;
-        const char *name;
-        const char *password;
+        std::optional<V> credentials;  // the server's verdict on what was typed
         SignInDecision expected;
     };
     const Case cases[] = {
-        {true, record(7, false, "X", "Y", 0), "X", "Y", SignInDecision::LookupFailed},
+        {true, record(7, false), std::nullopt, SignInDecision::LookupFailed},
+        {true, record(8, true), V::Accepted, SignInDecision::LookupFailed},
         // The version is checked before the credentials and the machine.
-        {false, record(7, true, "BAYI", "1234", 1), "WRONG", "x", SignInDecision::SelfUpdate},
-        {false, record(9, false, "", "", 0), "", "", SignInDecision::SelfUpdate},
-        {false, record(8, false, "BAYI", "1234", 1), "BAYI", "1234", SignInDecision::UnknownMachine},
-        {false, record(8, true, "BAYI", "1234", 1), "BAYI", "1234", SignInDecision::Accepted},
-        {false, record(8, true, "BAYI", "1234", 0), "BAYI", "1234", SignInDecision::Inactive},
-        {false, record(8, true, "BAYI", "1234", 2), "BAYI", "1234", SignInDecision::Inactive},
-        {false, record(8, true, "BAYI", "1234", 1), "BAYI", "12345", SignInDecision::WrongCredentials},
-        // Exact comparison: case-sensitive, untrimmed.
-        {false, record(8, true, "Bayi", "1234", 1), "BAYI", "1234", SignInDecision::WrongCredentials},
-        {false, record(8, true, "BAYI", "1234", 1), "BAYI ", "1234", SignInDecision::WrongCredentials},
+        {false, record(7, true), V::Refused, SignInDecision::SelfUpdate},
+        {false, record(7, true), V::Accepted, SignInDecision::SelfUpdate},
+        {false, record(9, false), std::nullopt, SignInDecision::SelfUpdate},
+        {false, record(8, false), std::nullopt, SignInDecision::UnknownMachine},
+        {false, record(8, true), V::Accepted, SignInDecision::Accepted},
+        {false, record(8, true), V::Inactive, SignInDecision::Inactive},
+        {false, record(8, true), V::Refused, SignInDecision::WrongCredentials},
+        // Credentials that were never checked are not accepted.
+        {false, record(8, true), std::nullopt, SignInDecision::WrongCredentials},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + "/" + c.password);
-        EXPECT_EQ(DecideSignIn(c.lookupFailed, c.rec, QString::fromUtf8(c.name), QString::fromUtf8(c.password)),
-                  c.expected);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_EQ(DecideSignIn(c.lookupFailed, c.rec, c.credentials), c.expected);
     }
     // When the self-update window returns, the sign-in goes on.
-    EXPECT_EQ(DecideSignIn(false, record(7, true, "BAYI", "1234", 1), "BAYI", "1234", true),
-              SignInDecision::Accepted);
+    EXPECT_EQ(DecideSignIn(false, record(7, true), V::Accepted, true), SignInDecision::Accepted);
     EXPECT_TRUE(WritesSettings(SignInDecision::Inactive));
     EXPECT_FALSE(WritesSettings(SignInDecision::UnknownMachine));
     EXPECT_FALSE(WritesSettings(SignInDecision::SelfUpdate));

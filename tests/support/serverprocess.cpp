@@ -156,6 +156,13 @@ std::string ServerProcess::webUrl(std::string_view path) const
     return "http://127.0.0.1:" + std::to_string(webPort_) + std::string(path);
 }
 
+void ServerProcess::restart(const QStringList &extraArgs, std::chrono::milliseconds timeout)
+{
+    if (!dir_) throw std::logic_error("ServerProcess::restart: never started");
+    if (pid_ > 0) stop();
+    launch(extraArgs, timeout);
+}
+
 void ServerProcess::start(const QStringList &extraArgs, std::chrono::milliseconds timeout)
 {
     if (pid_ > 0)
@@ -175,7 +182,7 @@ void ServerProcess::start(const QStringList &extraArgs, std::chrono::millisecond
     // PostgreSQL schema (the one of the previous start goes now).
     pg_.reset();
     databaseUrl_ = QStringLiteral("sqlite:") + databasePath();
-    QStringList dbArgs;
+    dbArgs_.clear();
     if (database_ == Database::FromEnvironment && PgTestAvailable()) {
         if (!QCoreApplication::instance())
             throw std::logic_error("ServerProcess: PostgreSQL needs a QCoreApplication (include "
@@ -186,17 +193,21 @@ void ServerProcess::start(const QStringList &extraArgs, std::chrono::millisecond
                        pg_->name();
         // Test servers run side by side on one PostgreSQL: keep the
         // connections per server low.
-        dbArgs << QStringLiteral("--db-threads") << QStringLiteral("2");
+        dbArgs_ << QStringLiteral("--db-threads") << QStringLiteral("2");
     }
+    launch(extraArgs, timeout);
+}
 
+void ServerProcess::launch(const QStringList &extraArgs, std::chrono::milliseconds timeout)
+{
     QStringList args{QStringLiteral("serve"),
-                     QStringLiteral("--config"), config,
+                     QStringLiteral("--config"), dir_->filePath(QStringLiteral("empty.conf")),
                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
                      QStringLiteral("--port"), QStringLiteral("0"),
                      QStringLiteral("--web-port"), QStringLiteral("0"),
                      QStringLiteral("--data-dir"), dir_->path(),
                      QStringLiteral("--db"), databaseUrl_};
-    args += dbArgs;
+    args += dbArgs_;
     args += extraArgs;
 
     int pipeFds[2];

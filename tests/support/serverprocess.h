@@ -53,6 +53,10 @@ public:
     // not report that it listens within the time-out.
     void start(const QStringList &extraArgs = {},
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Stops the server when it runs and starts it again on the same
+    // database (and data folder), as a restarted server would be.
+    void restart(const QStringList &extraArgs = {},
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     quint16 port() const { return port_; }
     quint16 webPort() const { return webPort_; }  // the web side's port
@@ -98,12 +102,14 @@ public:
     static QString executable();
 
 private:
+    void launch(const QStringList &extraArgs, std::chrono::milliseconds timeout);
     void readStdout(int fd);
 
     Database database_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<PgTestSchema> pg_;
     QString databaseUrl_;
+    QStringList dbArgs_;
     pid_t pid_ = -1;
     quint16 port_ = 0;
     quint16 webPort_ = 0;

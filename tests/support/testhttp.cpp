@@ -136,6 +136,8 @@ HttpResult HttpClient::request(const std::string &verb, const std::string &url, 
     curl_easy_setopt(c, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(expectTimeout_.count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    if (!caFile_.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
     if (verb == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
@@ -164,11 +166,22 @@ HttpResult HttpClient::request(const std::string &verb, const std::string &url, 
 
 // --------------------------------------------------------------------------
 
-RawConnection::RawConnection(unsigned short port)
+RawConnection::RawConnection(unsigned short port, const char *fromAddress)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         return;
+    if (fromAddress) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = 0;
+        if (::inet_pton(AF_INET, fromAddress, &local.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -207,29 +220,34 @@ bool RawConnection::send(std::string_view bytes)
     return true;
 }
 
-bool RawConnection::fill(std::chrono::steady_clock::time_point deadline)
+RawConnection::Received RawConnection::receive(std::chrono::steady_clock::time_point deadline)
 {
-    if (fd_ < 0)
-        return false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return false;
+            return Received::TimedOut;
         pollfd p{fd_, POLLIN, 0};
         const int pr = ::poll(&p, 1, static_cast<int>(left.count()));
         if (pr < 0 && errno == EINTR)
             continue;
-        if (pr <= 0)
-            return false;
+        if (pr == 0)
+            return Received::TimedOut;
+        if (pr < 0)
+            return Received::Closed;
         char buf[65536];
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return Received::Closed;
         buffer_.append(buf, static_cast<std::size_t>(n));
-        return true;
+        return Received::Data;
     }
+}
+
+bool RawConnection::fill(std::chrono::steady_clock::time_point deadline)
+{
+    return fd_ >= 0 && receive(deadline) == Received::Data;
 }
 
 std::optional<RawResponse> RawConnection::readResponse(std::chrono::milliseconds timeout)
@@ -262,21 +280,11 @@ bool RawConnection::waitClosed(std::chrono::milliseconds timeout)
         return true;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd_, POLLIN, 0};
-        const int pr = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (pr < 0 && errno == EINTR)
-            continue;
-        if (pr == 0)
-            return false;
-        char buf[65536];
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
+        switch (receive(deadline)) {
+        case Received::Closed: return true;
+        case Received::TimedOut: return false;
+        case Received::Data: buffer_.clear(); break;  // whatever still comes is dropped
+        }
     }
 }
 
@@ -299,6 +307,19 @@ std::optional<std::string> JsonMember(std::string_view json, std::string_view na
     if (v.isBool())
         return v.toBool() ? "true" : "false";
     return QJsonDocument(v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument()).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::string OpenSession(HttpClient &http, const std::string &baseUrl, const std::string &machine,
+                        const std::string &user, const std::string &password)
+{
+    const QJsonObject body{{QStringLiteral("machine"), QString::fromStdString(machine)},
+                           {QStringLiteral("user"), QString::fromStdString(user)},
+                           {QStringLiteral("password"), QString::fromStdString(password)}};
+    const HttpResult r = http.post(baseUrl + "/datasnap/session",
+                                   QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                                   {"Content-Type: application/json"});
+    if (r.status != 200) return {};
+    return JsonMember(r.body, "token").value_or(std::string());
 }
 
 } // namespace tarsel::test

@@ -34,6 +34,9 @@ public:
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
     // How long curl waits for "100 Continue" before sending the body anyway.
     void setExpectContinueTimeout(std::chrono::milliseconds t) { expectTimeout_ = t; }
+    // The issuer (PEM) https answers are verified against, instead of the
+    // system's.
+    void setCaFile(const std::string &path) { caFile_ = path; }
 
     HttpResult get(const std::string &url, const std::vector<std::string> &headers = {});
     HttpResult post(const std::string &url, std::string_view body,
@@ -46,6 +49,7 @@ private:
     void *curl_ = nullptr;
     std::chrono::milliseconds timeout_{20000};
     std::chrono::milliseconds expectTimeout_{1000};
+    std::string caFile_;
 };
 
 struct RawResponse {
@@ -54,10 +58,11 @@ struct RawResponse {
     std::string body;
 };
 
-// A plain TCP connection to 127.0.0.1:port.
+// A plain TCP connection to 127.0.0.1:port, from fromAddress when given
+// (any 127.x.y.z address: Linux's loopback takes the whole 127/8).
 class RawConnection {
 public:
-    explicit RawConnection(unsigned short port);
+    explicit RawConnection(unsigned short port, const char *fromAddress = nullptr);
     ~RawConnection();
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
@@ -74,6 +79,9 @@ public:
     void close();
 
 private:
+    enum class Received { Data, Closed, TimedOut };
+    // Waits for bytes until the deadline and appends what arrives to buffer_.
+    Received receive(std::chrono::steady_clock::time_point deadline);
     // Reads more bytes into buffer_; false on EOF, error or time-out.
     bool fill(std::chrono::steady_clock::time_point deadline);
 
@@ -84,5 +92,12 @@ private:
 // A minimal flat JSON reader for answers like {"a":"b","n":1}: the text of
 // member name (string values unescaped, other values as written), or nullopt.
 std::optional<std::string> JsonMember(std::string_view json, std::string_view name);
+
+// Signs in on the server at baseUrl ("http://127.0.0.1:port") and answers
+// the session's token, empty when the server refuses.
+std::string OpenSession(HttpClient &http, const std::string &baseUrl, const std::string &machine,
+                        const std::string &user, const std::string &password = "1234");
+// The request header that carries a session.
+inline std::string BearerHeader(const std::string &token) { return "Authorization: Bearer " + token; }
 
 } // namespace tarsel::test

@@ -151,3 +151,35 @@ TEST_F(DeploymentTest, PathBesideTheProgramOrFromTheEnvironment)
 }
 
 }  // namespace
+
+TEST_F(DeploymentTest, TlsKeysAndTheirDefaults)
+{
+    EXPECT_FALSE(DeploymentSettings().serverTls);
+    EXPECT_TRUE(DeploymentSettings().caFile.isEmpty());
+    QFile ca(dir.filePath(QStringLiteral("tarsel-ca.pem")));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write("-----BEGIN CERTIFICATE-----\n");
+    ca.close();
+    struct Case {
+        QByteArray text;
+        bool tls;
+        QString caFile;  // empty: none
+        int warnings;
+    } cases[] = {
+        {"serverTls=true\ncaFile=tarsel-ca.pem\n", true, QFileInfo(ca).absoluteFilePath(), 0},
+        {"serverTls=false\n", false, {}, 0},
+        {"serverTls=1\ncaFile=" + QFileInfo(ca).absoluteFilePath().toUtf8() + "\n", true,
+         QFileInfo(ca).absoluteFilePath(), 0},
+        {"serverTls=belki\n", false, {}, 1},
+        // A CA file that is not there is kept (and reported): the
+        // connections then refuse rather than trust less than asked.
+        {"serverTls=true\ncaFile=yok.pem\n", true, dir.filePath(QStringLiteral("yok.pem")), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const DeploymentSettings d = LoadDeploymentSettings(writeConf(c.text));
+        EXPECT_EQ(d.serverTls, c.tls);
+        EXPECT_EQ(d.caFile, c.caFile);
+        EXPECT_EQ(d.warnings.size(), c.warnings) << d.warnings.join(u'|').toStdString();
+    }
+}

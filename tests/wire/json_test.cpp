@@ -62,7 +62,7 @@ TEST(JsonWriter, RealsAreShortestAndExactAndNonFiniteRefused)
         EXPECT_EQ(ParseDocument(p, w.str()).get_double().value(), d);
     }
     JsonWriter w;
-    EXPECT_THROW(w.real(std::numeric_limits<double>::quiet_NaN()), ProtocolError);
+    EXPECT_THROW(w.real(std::numeric_limits<double>::quiet_NaN()), EncodeError);
 }
 
 // Every finite double written is read back as the same double, through the
