@@ -1,5 +1,7 @@
 #include "history/seccari.h"
 
+#include "history/bakiyesiparisler.h"
+
 #include "controls/appicons.h"
 #include "controls/uppercaseedit.h"
 #include "grid/datagrid.h"
@@ -217,7 +219,6 @@ Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
     C1 = PopupMenu1->addAction(QStringLiteral("Cari Özeti Göster"));
     PopupMenu1->addSeparator();
     B1 = PopupMenu1->addAction(QStringLiteral("Bakiyelerini Göster"));
-    B1->setEnabled(false);  // the outstanding balances window comes with the balances screen
     PopupMenu1->addSeparator();
     CariAlSatTablosuSatcl1 = PopupMenu1->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
     CariTopluAlacakVadeleri1 = PopupMenu1->addAction(QStringLiteral("Cari Toplu Alacak Vadeleri"));
@@ -238,6 +239,7 @@ Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
         connect(button, &QToolButton::clicked, this, [this, which = which] { ListCustomersByStatus(which); });
     connect(cxGrid1, &DataGrid::focusedRowChanged, this, [this](int r) { fillCard(r); });
     connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { ChooseCustomer(); });
+    connect(B1, &QAction::triggered, this, [this] { B1Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ChooseCustomer(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(C1, &QAction::triggered, this, [this] { RunReport(ConsoleReport::CariOzeti); });
@@ -402,6 +404,13 @@ void Tseccari::FetchReport(qint32 raporno, qint32 carino, double tarih1, double 
     FetchDocumentToFile(bag_, path, [&](TServerMethods1Client &proxy, qint64 &size) {
         return proxy.RaporGetir(raporno, raporno, bilgim_.Sirano(), carino, saticiadi, tarih1, tarih2, size);
     });
+}
+
+void Tseccari::B1Click()
+{
+    const int row = cxGrid1->focusedSourceRow();
+    if (row < 0 || std::size_t(row) >= CARILER.rowCount()) return;
+    ShowConsoleBalancesModal(this, bag_, bilgim_, CARILER.int32(std::size_t(row), QStringLiteral("CARINO")));
 }
 
 int RunCustomerConsole(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
