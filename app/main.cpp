@@ -17,7 +17,9 @@
 
 #include "app/installorderingpath.h"
 #include "app/mainwindow.h"
+#include "app/installstatement.h"
 #include "app/tour/orderingtour.h"
+#include "app/tour/statementtour.h"
 #include "app/tour/tourdriver.h"
 #include "controls/badgetabstyle.h"
 #include "controls/webpage/webpage.h"
@@ -113,12 +115,20 @@ int main(int argc, char **argv)
     std::unique_ptr<tarsel::TourDriver> tour;
     auto *form = new tarsel::TForm1;  // lives until the process ends
     tarsel::OrderingPath *ordering = tarsel::InstallOrderingPath(*form);
+    tarsel::StatementScreens *statement = tarsel::InstallStatement(*form);
     if (parser.isSet(tourDir)) {
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
         tour->setMainWindow(form);
         tour->addScreens([form, ordering](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
             auto *screens = new tarsel::OrderingTour(*form, *ordering, std::move(save), form);
+            screens->start([screens, done](bool ok, const QString &why) {
+                screens->deleteLater();
+                done(ok, why);
+            });
+        });
+        tour->addScreens([form, statement](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
+            auto *screens = new tarsel::StatementTour(*form, *statement, std::move(save), form);
             screens->start([screens, done](bool ok, const QString &why) {
                 screens->deleteLater();
                 done(ok, why);
