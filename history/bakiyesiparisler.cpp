@@ -59,6 +59,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *owner, DSConnection &bagim, const 
     o.rowHeight = 40;
     o.headerHeight = 40;
     o.showFooter = true;
+    o.weightsKeepContent = true;  // the weights never cut a number or a date
     cxGrid2->setOptions(o);
     // The window's own column plan (never the main window's per-user-type
     // plan of the basket grid, whose design names these columns share).
@@ -81,18 +82,22 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *owner, DSConnection &bagim, const 
     connect(B2, &QAction::triggered, this, [this] { ReportingErrors([this] { B2Click(); }); });
     connect(F1, &QAction::triggered, this, [this] { ReportingErrors([this] { F1Click(); }); });
 
-    // The stock-status legend.
+    // The stock-status legend (embedded, the main window's own legend stands
+    // right below it: not shown twice).
     auto *legend = new QHBoxLayout;
     legend->setSpacing(2);
-    legend->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), this));
+    legend->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    ")));
     for (const StockLegendEntry &e : StockStateLegend()) {
-        auto *icon = new QLabel(this);
+        auto *icon = new QLabel;
         icon->setPixmap(GridIcons::pixmap(e.icon, QSize(20, 20), devicePixelRatioF()));
         legend->addWidget(icon);
-        legend->addWidget(new QLabel(e.text + QStringLiteral("    "), this));
+        legend->addWidget(new QLabel(e.text + QStringLiteral("    ")));
     }
     legend->addStretch();
-    v->addLayout(legend);
+    legendBox_ = new QWidget(this);
+    legendBox_->setLayout(legend);
+    legend->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(legendBox_);
 
     // The order footer, the totals and the buttons.
     auto *bottom = new QHBoxLayout;
@@ -144,6 +149,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *owner, DSConnection &bagim, const 
     if (plan_.embedded) {
         setWindowFlags(Qt::Widget);
         Button1->hide();
+        legendBox_->hide();
     }
 }
 

@@ -97,6 +97,7 @@ private:
     const TSonucBilgisi &bilgi_;
     BalanceWindowPlan plan_;
     bool loading_ = false;
+    QWidget *legendBox_ = nullptr;
     int operations_ = 0;
     bool releasePending_ = false;
     struct Operation;

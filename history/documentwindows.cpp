@@ -121,7 +121,12 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *owner) : QDialog(owner)
 
     cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setOptions(DocumentGridOptions());
+    // The columns fill the grid's width; wide text gives way, numbers are
+    // never cut.
+    GridOptions o = DocumentGridOptions();
+    o.autoFitByWeight = true;
+    o.weightsKeepContent = true;
+    cxGrid1->setOptions(o);
     cxGrid1->setColumns(InvoiceColumns());
     cxGrid1->setFooterSummaries(
         {GridSummary::count(QStringLiteral("OEMNO")), GridSummary::sum(QStringLiteral("STOKHAR_MIKTAR"))});
@@ -151,7 +156,7 @@ void Tayrinti_fatura::EnIyile()
 {
     SetFloatDisplayFormats(fatura);
     cxGrid1->refresh();
-    cxGrid1->fitColumnsToContent();
+    cxGrid1->fitColumnsByWeight();
     ShowInvoiceHeaderAndTotals();
 }
 

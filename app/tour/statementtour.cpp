@@ -50,6 +50,17 @@ int FirstMovement(const DataTable &ekstre, DocumentKind kind)
     return -1;
 }
 
+// The collection the tour shows: a card payment through the virtual
+// point-of-sale (its window has "PDF Al") when the statement holds one.
+int TourCollection(const DataTable &ekstre)
+{
+    for (std::size_t r = 0; r < ekstre.rowCount(); ++r)
+        if (DocumentKindOf(ekstre.text(r, QStringLiteral("TURADI"))) == DocumentKind::Collection &&
+            ekstre.text(r, QStringLiteral("ACIKLAMA")).contains(QLatin1String("POS")))
+            return int(r);
+    return FirstMovement(ekstre, DocumentKind::Collection);
+}
+
 // Focuses a row and double-clicks it as a person would (posted events).
 void DoubleClickRow(DataGrid *grid, int row, const QString &column)
 {
@@ -112,7 +123,7 @@ void StatementTour::start(Done done)
             }
         });
     add(QStringLiteral("collection"), idle, [page] {
-        const int row = FirstMovement(page->EKSTRE, DocumentKind::Collection);
+        const int row = TourCollection(page->EKSTRE);
         if (row >= 0) DoubleClickRow(page->cxGrid5, row, QStringLiteral("TURADI"));
     });
     add(QStringLiteral("collection window"),
