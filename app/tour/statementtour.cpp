@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -30,9 +29,6 @@
 namespace tarsel {
 
 namespace {
-
-constexpr int kStepPauseMs = 400;
-constexpr int kStepTimeoutMs = 30000;
 
 template <class T> T *Modal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
 
@@ -88,20 +84,22 @@ QAbstractButton *YesButton()
 }  // namespace
 
 StatementTour::StatementTour(TForm1 &form, StatementScreens &screens, Save save, QObject *parent)
-    : QObject(parent), form_(&form), screens_(screens), save_(std::move(save))
+    : QObject(parent),
+      form_(&form),
+      screens_(screens),
+      save_(std::move(save)),
+      steps_(new TourSteps(QStringLiteral("statement tour"), &form, this))
 {
 }
 
-void StatementTour::add(const QString &what, std::function<bool()> ready, std::function<void()> action)
-{
-    steps_.push_back({what, std::move(ready), std::move(action)});
-}
+bool StatementTour::running() const { return steps_->running(); }
 
 void StatementTour::start(Done done)
 {
-    done_ = std::move(done);
-    running_ = true;
     TForm1 *f = form_;
+    auto add = [this](const QString &what, std::function<bool()> ready, std::function<void()> action) {
+        steps_->add(what, std::move(ready), std::move(action));
+    };
     StatementScreens &s = screens_;
     StatementPage *page = s.statement;
     auto idle = [] { return QApplication::activeModalWidget() == nullptr; };
@@ -186,42 +184,7 @@ void StatementTour::start(Done done)
     add(QStringLiteral("back to the stock list"), idle, [f] { ClickTab(f, f->sstoklistesi); });
     add(QStringLiteral("stock list shown"), [f] { return f->sPageControl1->currentWidget() == f->sstoklistesi; },
         [] {});
-    next();
-}
-
-void StatementTour::next()
-{
-    if (at_ >= steps_.size()) {
-        finish(true, QString());
-        return;
-    }
-    auto deadline = std::make_shared<QDeadlineTimer>(kStepTimeoutMs);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, deadline, poll] {
-        if (!form_) {
-            finish(false, QStringLiteral("the main window is gone"));
-            return;
-        }
-        const Step &s = steps_[at_];
-        if (s.ready && !s.ready()) {
-            if (deadline->hasExpired()) {
-                finish(false, QStringLiteral("statement tour: waited too long for: ") + s.what);
-                return;
-            }
-            QTimer::singleShot(100, this, *poll);
-            return;
-        }
-        ++at_;
-        s.action();
-        QTimer::singleShot(kStepPauseMs, this, [this] { next(); });
-    };
-    QTimer::singleShot(kStepPauseMs, this, *poll);
-}
-
-void StatementTour::finish(bool ok, const QString &why)
-{
-    running_ = false;
-    if (done_) done_(ok, why);
+    steps_->run(std::move(done));
 }
 
 }  // namespace tarsel

@@ -5,12 +5,13 @@
 // and the balances window opened modally for the session's account.
 // Nothing is changed on the server: every dialog is left with "Vazgeç".
 
+#include "app/tour/toursteps.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 class QWidget;
 
@@ -27,25 +28,13 @@ public:
 
     StatementTour(TForm1 &form, StatementScreens &screens, Save save, QObject *parent = nullptr);
     void start(Done done);
-    bool running() const { return running_; }
+    bool running() const;
 
 private:
-    struct Step {
-        QString what;
-        std::function<bool()> ready;
-        std::function<void()> action;
-    };
-    void add(const QString &what, std::function<bool()> ready, std::function<void()> action);
-    void next();
-    void finish(bool ok, const QString &why);
-
     QPointer<TForm1> form_;
     StatementScreens &screens_;
     Save save_;
-    Done done_;
-    std::vector<Step> steps_;
-    std::size_t at_ = 0;
-    bool running_ = false;
+    TourSteps *steps_;
 };
 
 }  // namespace tarsel
