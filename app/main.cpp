@@ -17,7 +17,9 @@
 
 #include "app/installorderingpath.h"
 #include "app/mainwindow.h"
+#include "app/installstatement.h"
 #include "app/tour/orderingtour.h"
+#include "app/tour/statementtour.h"
 #include "app/tour/tourdriver.h"
 #include "controls/badgetabstyle.h"
 #include "controls/webpage/webpage.h"
@@ -27,8 +29,10 @@
 #include "util/processexit.h"
 
 #include <QCommandLineParser>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -63,6 +67,19 @@ void UseTurkishWhenNoRegionalSettings()
     if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
 }
 
+// Qt's own dialogs (file dialog, date picker) speak Turkish when the system
+// has Qt's Turkish translations (Debian: qt6-translations-l10n); the texts
+// the program sets itself are Turkish anyway.
+void UseQtTurkishTexts(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -72,6 +89,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
     QCoreApplication::setOrganizationName(QStringLiteral("tarselotomotiv"));
     UseTurkishWhenNoRegionalSettings();
+    UseQtTurkishTexts(app);
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -97,12 +115,20 @@ int main(int argc, char **argv)
     std::unique_ptr<tarsel::TourDriver> tour;
     auto *form = new tarsel::TForm1;  // lives until the process ends
     tarsel::OrderingPath *ordering = tarsel::InstallOrderingPath(*form);
+    tarsel::StatementScreens *statement = tarsel::InstallStatement(*form);
     if (parser.isSet(tourDir)) {
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
         tour->setMainWindow(form);
         tour->addScreens([form, ordering](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
             auto *screens = new tarsel::OrderingTour(*form, *ordering, std::move(save), form);
+            screens->start([screens, done](bool ok, const QString &why) {
+                screens->deleteLater();
+                done(ok, why);
+            });
+        });
+        tour->addScreens([form, statement](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
+            auto *screens = new tarsel::StatementTour(*form, *statement, std::move(save), form);
             screens->start([screens, done](bool ok, const QString &why) {
                 screens->deleteLater();
                 done(ok, why);

@@ -3,6 +3,7 @@
 #include "controls/picturebox.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
+#include "util/download.h"
 #include "util/messagebox.h"
 
 #include <QBuffer>
@@ -15,20 +16,6 @@
 #include <typeinfo>
 
 namespace tarsel {
-
-std::optional<QByteArray> ReadAnnouncedPicture(QIODevice &stream, qint64 boy)
-{
-    if (boy == 0) return std::nullopt;
-    QByteArray collected;
-    char block[1024];
-    for (;;) {
-        const qint64 n = stream.read(block, sizeof block);
-        if (n > 0) collected.append(block, n);
-        if (n < qint64(sizeof block)) break;
-    }
-    if (collected.size() != boy) return std::nullopt;
-    return collected;
-}
 
 QString ErrorKindName(const std::exception &error)
 {
@@ -51,9 +38,7 @@ void LoadServerPicture(DSConnection &mainConnection, int stokno, PictureBox *tar
             [&](TServerMethods1Client &proxy) {
                 qint64 boy = 0;
                 QIODevice *stream = proxy.ResimVer5(stokno, boy);
-                if (!stream) return;
-                stream->seek(0);
-                const std::optional<QByteArray> bytes = ReadAnnouncedPicture(*stream, boy);
+                const std::optional<QByteArray> bytes = ReadAnnouncedStream(stream, boy);
                 if (!bytes) return;
                 QImage image;
                 if (!image.loadFromData(*bytes, "JPEG"))

@@ -7,7 +7,6 @@
 
 #include <exception>
 #include <stdexcept>
-#include <optional>
 
 class QIODevice;
 
@@ -15,11 +14,6 @@ namespace tarsel {
 
 class DSConnection;
 class PictureBox;
-
-// Reads a picture stream in blocks of 1024 bytes until a read returns fewer,
-// and returns the bytes when their number equals the announced size `boy`.
-// Nothing for a size of 0 or a different number of bytes.
-std::optional<QByteArray> ReadAnnouncedPicture(QIODevice &stream, qint64 boy);
 
 // The kind of an error as the picture message names it ("RemoteError",
 // "ConnectionError", ...): the error's class name without its namespace.

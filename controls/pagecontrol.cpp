@@ -37,6 +37,17 @@ PageControl::PageControl(QWidget *parent, QSize tabSize) : QTabWidget(parent), b
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xc8, 0xd2, 0xde));
     bar_->setPalette(p);
     bar_->setAutoFillBackground(false);
+    connect(this, &QTabWidget::currentChanged, this, &PageControl::onCurrentChanged);
+}
+
+void PageControl::onCurrentChanged(int index)
+{
+    QWidget *page = widget(index);
+    if (page == current_) return;
+    QPointer<QWidget> previous = current_;
+    current_ = page;
+    if (previous) Q_EMIT pageHidden(previous);
+    if (page && page == current_) Q_EMIT pageShown(page);
 }
 
 }  // namespace tarsel

@@ -3,7 +3,12 @@
 // pixels), 32-pixel icons, white 13-pixel Tahoma on dark tabs. The badge
 // captions are drawn by the program's style (badgetabstyle.h), as for every
 // other tab control.
+//
+// Screens follow their pages through pageHidden and pageShown: when another
+// page becomes current, the page that was current is reported hidden first,
+// then the new one shown.
 
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -29,8 +34,15 @@ public:
     explicit PageControl(QWidget *parent = nullptr, QSize tabSize = QSize(120, 45));
     FixedTabBar *fixedTabBar() const { return bar_; }
 
+Q_SIGNALS:
+    void pageHidden(QWidget *page);
+    void pageShown(QWidget *page);
+
 private:
+    void onCurrentChanged(int index);
+
     FixedTabBar *bar_;
+    QPointer<QWidget> current_;
 };
 
 }  // namespace tarsel

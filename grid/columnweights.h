@@ -20,6 +20,17 @@ namespace tarsel {
 std::vector<int> ComputeWeightedWidths(const std::vector<int> &weights,
                                        const std::vector<bool> &visible, int gridWidth);
 
+// Weighted widths that leave no visible column narrower than its minimum
+// (what its content needs): every visible column starts at its weighted
+// width (ComputeWeightedWidths) and is raised to its minimum; what that
+// takes beyond the shared width (gridWidth - 30) is given back by the
+// columns wider than their minimum, in proportion to what they have above
+// it, never below their minimum. When the minimums alone are wider than the
+// grid, every column gets its minimum (the grid then scrolls). Same result
+// form as ComputeWeightedWidths; a missing minimum counts 0.
+std::vector<int> ComputeWeightedWidthsWithMinimums(const std::vector<int> &weights, const std::vector<bool> &visible,
+                                                   const std::vector<int> &minimums, int gridWidth);
+
 // Applies ComputeWeightedWidths to the columns of `view` that are not hidden,
 // inside one update of the view (weights are indexed by the model's column).
 // A width below the header's minimum section size is raised to it.

@@ -1,6 +1,7 @@
 #include "grid/datagrid.h"
 
 #include "grid/columnweights.h"
+#include "wire/datatable.h"
 #include "grid/gridchooser.h"
 #include "grid/griddelegate.h"
 #include "grid/gridexportmodel.h"
@@ -318,6 +319,8 @@ void DataGrid::endReload()
 {
     pendingFocus_ = -1;
     model_->endReload();
+    // Widths that follow the content follow the new rows.
+    if (fit_ == Fit::Weights && options_.weightsKeepContent) reapplyFit();
 }
 
 void DataGrid::refresh()
@@ -402,63 +405,99 @@ void DataGrid::fitColumnsByWeight(int gridWidth)
     std::vector<int> weights;
     weights.reserve(model_->columns().size());
     for (const GridColumn &c : model_->columns()) weights.push_back(c.weight);
-    FitColumnsByWeight(view_, weights, gridWidth > 0 ? gridWidth : width());
+    const int shared = gridWidth > 0 ? gridWidth : width();
+    if (options_.weightsKeepContent) {
+        std::vector<bool> visible(visible_.begin(), visible_.end());
+        std::vector<int> minimums(weights.size(), 0);
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (visible_[std::size_t(c)])
+                minimums[std::size_t(c)] = std::min(contentWidth(c, /*asMinimum=*/true), kContentMinimumCap);
+        const std::vector<int> w = ComputeWeightedWidthsWithMinimums(weights, visible, minimums, shared);
+        // Updates go off for the change only when they are on: off because of
+        // an ancestor (a page switch), switching them back on here would
+        // leave the view frozen.
+        const bool updates = view_->updatesEnabled();
+        if (updates) view_->setUpdatesEnabled(false);
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (w[std::size_t(c)] >= 0) view_->setColumnWidth(c, w[std::size_t(c)]);
+        if (updates) view_->setUpdatesEnabled(true);
+    } else {
+        FitColumnsByWeight(view_, weights, shared);
+    }
     for (int c = 0; c < model_->columnCount(); ++c)
         if (visible_[std::size_t(c)]) widths_[std::size_t(c)] = view_->columnWidth(c);
     footer_->update();
 }
 
-void DataGrid::fitColumnsToContent()
+int DataGrid::contentWidth(int c, bool asMinimum) const
 {
-    fit_ = Fit::Content;
     constexpr int kSampleRows = 1000;
     constexpr int kMaxWidth = 600;
     GridModelBase *vm = viewModel();
     const QFontMetrics fm(view_->font());
     const QFontMetrics hfm(header_->font());
     const int rows = std::min(vm->rowCount(), kSampleRows);
+    const GridColumn &gc = model_->column(c);
+    const bool wraps = gc.wordWrap == 1 || (gc.wordWrap == -1 && options_.wordWrap);
+    const DataColumn *bound = model_->boundColumn(c);
+    const bool text = !bound || bound->type == FieldType::String || bound->type == FieldType::Blob;
+    int w = 0;
+    if (asMinimum) {
+        for (const QString &word : gc.headerText().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            w = std::max(w, hfm.horizontalAdvance(word) + 16);
+    } else {
+        w = hfm.horizontalAdvance(gc.headerText()) + 16 + (options_.headerFilters && gc.filterable ? 18 : 0) + 12;
+    }
+    // As a minimum, text asks for at most kTextMinimum pixels: a short text
+    // (a name, a code) shows whole, a longer one is elided.
+    constexpr int kTextMinimum = 90;
+    const int limit = asMinimum && text ? std::max(w, kTextMinimum) : kMaxWidth;
+    switch (gc.kind) {
+    case CellKind::Text:
+        for (int r = 0; r < rows && w < limit; ++r) {
+            if (vm->rowKind(r) != GridModelBase::RowKind::Data) continue;
+            const QString t = vm->index(r, c).data(Qt::DisplayRole).toString();
+            if (t.isEmpty()) continue;
+            int tw = 0;
+            const QChar split = asMinimum && wraps ? QLatin1Char(' ') : QLatin1Char('\n');
+            for (const QStringView part : QStringView(t).split(split)) tw = std::max(tw, fm.horizontalAdvance(part.toString()));
+            w = std::min(std::max(w, tw + 14), limit);
+        }
+        break;
+    case CellKind::Icon: w = std::max(w, 44); break;
+    case CellKind::CheckBox: w = std::max(w, 32); break;
+    case CellKind::ProgressBar: w = std::max(w, 120); break;
+    case CellKind::Button: w = std::max(w, fm.horizontalAdvance(gc.buttonText) + 56); break;
+    case CellKind::Picture: w = std::max(w, options_.rowHeight + 8); break;
+    case CellKind::Custom:
+        if (gc.width > 0) w = std::max(w, gc.width);
+        else w = std::max(w, 150);
+        break;
+    }
+    // Group footers show sums under their columns: leave room for them.
+    if (groupModel_)
+        for (int r = 0; r < vm->rowCount(); ++r)
+            if (vm->rowKind(r) == GridModelBase::RowKind::GroupFooter) {
+                const QString t = vm->index(r, c).data(Qt::DisplayRole).toString();
+                if (!t.isEmpty()) w = std::max(w, fm.horizontalAdvance(t) + 20);
+            }
+    const QString ft = footer_->textUnder(c);
+    if (!ft.isEmpty()) w = std::max(w, fm.horizontalAdvance(ft) + 24);
+    return std::min(w, kMaxWidth);
+}
+
+void DataGrid::fitColumnsToContent()
+{
+    fit_ = Fit::Content;
     const bool updates = view_->updatesEnabled();
-    view_->setUpdatesEnabled(false);
+    if (updates) view_->setUpdatesEnabled(false);
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (!visible_[std::size_t(c)]) continue;
-        const GridColumn &gc = model_->column(c);
-        int w = hfm.horizontalAdvance(gc.headerText()) + 16 + (options_.headerFilters && gc.filterable ? 18 : 0) + 12;
-        switch (gc.kind) {
-        case CellKind::Text:
-            for (int r = 0; r < rows; ++r) {
-                if (vm->rowKind(r) != GridModelBase::RowKind::Data) continue;
-                const QString t = vm->index(r, c).data(Qt::DisplayRole).toString();
-                if (t.isEmpty()) continue;
-                int tw = 0;
-                for (const QStringView line : QStringView(t).split(QLatin1Char('\n'))) tw = std::max(tw, fm.horizontalAdvance(line.toString()));
-                w = std::max(w, tw + 14);
-                if (w >= kMaxWidth) break;
-            }
-            break;
-        case CellKind::Icon: w = std::max(w, 44); break;
-        case CellKind::CheckBox: w = std::max(w, 32); break;
-        case CellKind::ProgressBar: w = std::max(w, 120); break;
-        case CellKind::Button: w = std::max(w, fm.horizontalAdvance(gc.buttonText) + 56); break;
-        case CellKind::Picture: w = std::max(w, options_.rowHeight + 8); break;
-        case CellKind::Custom:
-            if (gc.width > 0) w = std::max(w, gc.width);
-            else w = std::max(w, 150);
-            break;
-        }
-        // Group footers show sums under their columns: leave room for them.
-        if (groupModel_)
-            for (int r = 0; r < vm->rowCount(); ++r)
-                if (vm->rowKind(r) == GridModelBase::RowKind::GroupFooter) {
-                    const QString t = vm->index(r, c).data(Qt::DisplayRole).toString();
-                    if (!t.isEmpty()) w = std::max(w, fm.horizontalAdvance(t) + 20);
-                }
-        const QString ft = footer_->textUnder(c);
-        if (!ft.isEmpty()) w = std::max(w, fm.horizontalAdvance(ft) + 24);
-        w = std::min(w, kMaxWidth);
+        const int w = contentWidth(c, /*asMinimum=*/false);
         widths_[std::size_t(c)] = w;
         view_->setColumnWidth(c, w);
     }
-    view_->setUpdatesEnabled(updates);
+    if (updates) view_->setUpdatesEnabled(true);
     footer_->update();
 }
 
@@ -813,8 +852,17 @@ void DataGrid::exportToExcel(const QString &fileName)
 
 QString DataGrid::exportToExcelWithDialog()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Excel Kaydet"), QString(),
-                                                        QStringLiteral("Excel (*.xls*)"));
+    QFileDialog dialog(this, QStringLiteral("Excel Kaydet"), QString(), QStringLiteral("Excel (*.xls*)"));
+    dialog.setObjectName(QStringLiteral("ExcelSaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog's own texts in Turkish, whatever translations the system has.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Konum:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Dosya adı:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dosya türü:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Kaydet"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Vazgeç"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty()) return QString();
     const QString file = ExcelExportFileName(chosen);
     exportToExcel(file);

@@ -165,6 +165,12 @@ private:
     void showHeaderMenu(const QPoint &pos);
     bool handleKey(class QKeyEvent *event);
     int firstVisibleColumn() const;
+    // The width column c needs for its caption, its cells (sampled) and its
+    // footers. As a minimum of the weighted fit only what must not be cut
+    // counts: the caption's longest word, the cells of number and date
+    // columns (a wrapping column's longest word), and of a text column no
+    // more than a short name needs; longer text is elided.
+    int contentWidth(int c, bool asMinimum) const;
     int searchColumn() const;
     void reapplyFit();
 

@@ -18,13 +18,15 @@ void FitColumnsByWeight(QTableView *view, const std::vector<int> &weights, int g
     const std::vector<int> widths = ComputeWeightedWidths(weights, visible, gridWidth);
     const int minWidth = view->horizontalHeader()->minimumSectionSize();
 
+    // Off for the change only when on: updates that an ancestor switched
+    // off (a page switch) must not be left off by this view.
     const bool wasEnabled = view->updatesEnabled();
-    view->setUpdatesEnabled(false);
+    if (wasEnabled) view->setUpdatesEnabled(false);
     for (int c = 0; c < columns; ++c) {
         const int w = widths[size_t(c)];
         if (w >= 0) view->setColumnWidth(c, std::max(w, minWidth));
     }
-    view->setUpdatesEnabled(wasEnabled);
+    if (wasEnabled) view->setUpdatesEnabled(true);
 }
 
 }  // namespace tarsel

@@ -186,6 +186,9 @@ struct GridSummary {
     static GridSummary sum(const QString &column) { return {Sum, column}; }
 };
 
+// The most a column's content asks for when the weights keep content.
+inline constexpr int kContentMinimumCap = 160;
+
 // View settings of a grid. Grids of this program are always read-only.
 struct GridOptions {
     int rowHeight = 40;
@@ -202,6 +205,9 @@ struct GridOptions {
     bool showFooter = false;    // also shown whenever footer summaries are set
     bool focusRect = false;     // frame around the focused cell
     bool autoFitByWeight = false;  // FitColumnsByWeight with the grid's width on every resize
+    // Fitting by weight leaves no column narrower than its content needs
+    // (up to kContentMinimumCap pixels): wide text columns give way first.
+    bool weightsKeepContent = false;
 };
 
 }  // namespace tarsel

@@ -5,8 +5,6 @@
 #include "util/text.h"
 #include "wire/datatable.h"
 
-#include <QIODevice>
-
 namespace tarsel {
 
 QString CustomerSearchText(const QString &editText)
@@ -81,19 +79,5 @@ QString ReportFilePath(const QString &documentsFolder, qint32 raporno, qint32 ca
 }
 
 double DayNumber(const QDate &date) { return double(QDate(1899, 12, 30).daysTo(date)); }
-
-bool ReadAnnouncedStream(QIODevice *stream, qint64 size, QByteArray *out)
-{
-    out->clear();
-    if (!stream || size == 0) return false;
-    stream->seek(0);
-    char chunk[1024];
-    for (;;) {
-        const qint64 n = stream->read(chunk, sizeof chunk);
-        if (n > 0) out->append(chunk, n);
-        if (n < qint64(sizeof chunk)) break;
-    }
-    return out->size() == size;
-}
 
 }  // namespace tarsel

@@ -9,8 +9,6 @@
 
 #include <cstddef>
 
-class QIODevice;
-
 namespace tarsel {
 
 class DataTable;
@@ -71,10 +69,5 @@ QString ReportFilePath(const QString &documentsFolder, qint32 raporno, qint32 ca
 // A calendar day as the day number the server expects for dates (days since
 // 30 December 1899).
 double DayNumber(const QDate &date);
-
-// Reads a report stream in chunks of 1024 bytes until a read returns fewer
-// than 1024 bytes; true when exactly `size` bytes arrived (the caller saves
-// them only then).
-bool ReadAnnouncedStream(QIODevice *stream, qint64 size, QByteArray *out);
 
 }  // namespace tarsel

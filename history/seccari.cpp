@@ -1,22 +1,20 @@
 #include "history/seccari.h"
 
+#include "history/bakiyesiparisler.h"
+
 #include "controls/appicons.h"
 #include "controls/uppercaseedit.h"
 #include "grid/datagrid.h"
+#include "history/documentfile.h"
 #include "history/tarihsec.h"
 #include "remote/dsconnection.h"
 #include "remote/proxim.h"
 #include "remote/remotecall.h"
-#include "util/folders.h"
 #include "util/money.h"
 #include "util/processexit.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -29,7 +27,6 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarsel {
@@ -63,16 +60,14 @@ QFrame *separatorLine(QWidget *parent)
 
 }  // namespace
 
-// Opens `bag`, runs f with a proxy on it, closes `bag` again (also on errors).
+// Opens `bag` directly, runs f with a proxy on it, closes `bag` again
+// (also on errors, which reach the caller).
 template <class F> auto Tseccari::callOnBag(F &&f)
 {
-    bag_.Open();
-    struct Closer {
-        DSConnection &c;
-        ~Closer() { c.Close(); }
-    } closer{bag_};
-    TServerMethods1Client proxy(bag_);
-    return f(proxy);
+    using Result = decltype(f(std::declval<TServerMethods1Client &>()));
+    Result result{};
+    DirectCall(bag_, [&](TServerMethods1Client &proxy) { result = f(proxy); });
+    return result;
 }
 
 Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
@@ -224,7 +219,6 @@ Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
     C1 = PopupMenu1->addAction(QStringLiteral("Cari Özeti Göster"));
     PopupMenu1->addSeparator();
     B1 = PopupMenu1->addAction(QStringLiteral("Bakiyelerini Göster"));
-    B1->setEnabled(false);  // the outstanding balances window comes with the balances screen
     PopupMenu1->addSeparator();
     CariAlSatTablosuSatcl1 = PopupMenu1->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
     CariTopluAlacakVadeleri1 = PopupMenu1->addAction(QStringLiteral("Cari Toplu Alacak Vadeleri"));
@@ -245,6 +239,7 @@ Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
         connect(button, &QToolButton::clicked, this, [this, which = which] { ListCustomersByStatus(which); });
     connect(cxGrid1, &DataGrid::focusedRowChanged, this, [this](int r) { fillCard(r); });
     connect(cxGrid1, &DataGrid::rowDoubleClicked, this, [this](int) { ChooseCustomer(); });
+    connect(B1, &QAction::triggered, this, [this] { B1Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ChooseCustomer(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(C1, &QAction::triggered, this, [this] { RunReport(ConsoleReport::CariOzeti); });
@@ -405,38 +400,17 @@ void Tseccari::RunReport(ConsoleReport entry)
 
 void Tseccari::FetchReport(qint32 raporno, qint32 carino, double tarih1, double tarih2, const QString &saticiadi)
 {
-    QString folder = GetDocumentsFolder();
-    if (folder.isEmpty()) folder = QDir::homePath();
-    QDir().mkpath(folder);
-    const QString path = ReportFilePath(folder, raporno, carino);
-    if (QFile::exists(path)) QFile::remove(path);
-    {
-        // Opening the connection is not guarded (an unreachable server reaches
-        // the general error report); the call and the stream are.
-        bag_.Open();
-        struct Closer {
-            DSConnection &c;
-            ~Closer() { c.Close(); }
-        } closer{bag_};
-        try {
-            TServerMethods1Client proxy(bag_);
-            qint64 size = 0;
-            QIODevice *stream =
-                proxy.RaporGetir(raporno, raporno, bilgim_.Sirano(), carino, saticiadi, tarih1, tarih2, size);
-            QByteArray data;
-            if (size != 0 && ReadAnnouncedStream(stream, size, &data)) {
-                QFile out(path);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size() ||
-                    !out.flush()) {
-                    out.close();
-                    QFile::remove(path);  // never leave a half-written report
-                }
-            }
-        } catch (const std::exception &) {
-            // Report errors are swallowed: no file, nothing opens.
-        }
-    }
-    if (QFile::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString path = ReportFilePath(DocumentsFolderForFiles(), raporno, carino);
+    FetchDocumentToFile(bag_, path, [&](TServerMethods1Client &proxy, qint64 &size) {
+        return proxy.RaporGetir(raporno, raporno, bilgim_.Sirano(), carino, saticiadi, tarih1, tarih2, size);
+    });
+}
+
+void Tseccari::B1Click()
+{
+    const int row = cxGrid1->focusedSourceRow();
+    if (row < 0 || std::size_t(row) >= CARILER.rowCount()) return;
+    ShowConsoleBalancesModal(this, bag_, bilgim_, CARILER.int32(std::size_t(row), QStringLiteral("CARINO")));
 }
 
 int RunCustomerConsole(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)

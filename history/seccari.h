@@ -58,6 +58,8 @@ public:
     void ChooseCustomer();
     // "Vazgeç": ends the program.
     void Button2Click();
+    // "Bakiyelerini Göster": the outstanding balances of the focused account.
+    void B1Click();
     // The report entries of the grid menu.
     void RunReport(ConsoleReport entry);
     void FetchReport(qint32 raporno, qint32 carino, double tarih1, double tarih2, const QString &saticiadi);

@@ -108,6 +108,21 @@ bool UnguardedCall(DSConnection &description, const std::function<void(TServerMe
     return true;
 }
 
+void DirectCall(DSConnection &connection, const std::function<void(TServerMethods1Client &)> &call)
+{
+    connection.Open();
+    try {
+        {
+            TServerMethods1Client proxy(connection);
+            call(proxy);
+        }
+        connection.Close();
+    } catch (...) {
+        connection.Close();
+        throw;
+    }
+}
+
 void RunInBackground(std::function<void()> body, std::function<void()> continuation, QObject *context)
 {
     QObject *target = context ? context : QCoreApplication::instance();

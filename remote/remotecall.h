@@ -3,7 +3,8 @@
 //
 //  - OpenConnectionWithRetry: at most 11 attempts, 500 ms apart.
 //  - GuardedCall / UnguardedCall: the shape of every fetch and change routine
-//    (private copy of the description, open, proxy, call, close).
+//    (private copy of the description, open, proxy, call, close); DirectCall
+//    for a connection opened once, without retries.
 //  - RunInBackground / RunOnUserInterfaceThread: background tasks with a
 //    continuation on the user-interface thread, and the hand-over back.
 //  - RunRemoteCall: the tab-load pattern (busy indicator, grid disabled and
@@ -59,6 +60,12 @@ bool GuardedCall(DSConnection &description, const std::function<void(TServerMeth
 // connection could not be opened (no method was called), true when it ran.
 bool UnguardedCall(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call,
                    bool reportFailure = true, bool usePrivateCopy = true);
+
+// One call on `connection` itself, opened directly (one attempt, no
+// retries) and closed again afterwards; every error, that of the opening
+// included, reaches the caller. For the windows that keep a connection of
+// their own and open it for each call.
+void DirectCall(DSConnection &connection, const std::function<void(TServerMethods1Client &)> &call);
 
 // Runs body on a background task, then continuation on the user-interface
 // thread, whether the body returned or raised. An error raised by the body is

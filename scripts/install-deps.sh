@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql
-  qt6-websockets-dev qt6-svg-dev qt6-webengine-dev qt6-image-formats-plugins
+  qt6-websockets-dev qt6-svg-dev qt6-webengine-dev qt6-image-formats-plugins qt6-translations-l10n
   libboost-dev
   libxlsxwriter-dev libminizip-dev
   rapidjson-dev libsimdjson-dev

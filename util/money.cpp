@@ -109,6 +109,17 @@ QString FormatMoney(double value, const QLocale &locale)
     return loc.toString(rounded, 'f', 2);
 }
 
+QString FormatMoneyTwoIntegerDigits(double value, const QLocale &locale)
+{
+    QString text = FormatMoney(value, locale);
+    // A single integer digit (after the sign, if any) gets a zero before it.
+    qsizetype first = 0;
+    while (first < text.size() && !text[first].isDigit()) ++first;
+    const qsizetype decimal = text.lastIndexOf(locale.decimalPoint());
+    if (decimal - first == 1) text.insert(first, locale.zeroDigit());
+    return text;
+}
+
 void SetFloatDisplayFormats(DataTable &table)
 {
     for (DataColumn &c : table.columns)

@@ -25,6 +25,11 @@ double RoundTo2Decimals(double value);
 // format with the separators of `locale` (1234.5 -> "1.234,50" in Turkish).
 QString FormatMoney(double value, const QLocale &locale = QLocale());
 
+// As FormatMoney, with at least two integer digits (the format
+// "#,###,##00.00" of grand totals): 5.5 -> "05,50", 0 -> "00,00",
+// -5.5 -> "-05,50", 1234.5 -> "1.234,50".
+QString FormatMoneyTwoIntegerDigits(double value, const QLocale &locale = QLocale());
+
 // Gives every column of plain floating-point type (FieldType::Float64 only;
 // not Currency or any other type) the money display format.
 void SetFloatDisplayFormats(DataTable &table);

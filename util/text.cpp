@@ -10,6 +10,13 @@ QString TrimBlanks(const QString &text)
     return text.mid(b, e - b);
 }
 
+bool IsBlank(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x20) return false;
+    return true;
+}
+
 QString NormalizeSearchText(const QString &text)
 {
     QString out = TrimBlanks(text);

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -31,9 +30,6 @@
 namespace tarsel {
 
 namespace {
-
-constexpr int kStepPauseMs = 400;
-constexpr int kStepTimeoutMs = 30000;
 
 void PostClick(QWidget *w, QPoint p = QPoint(-1, -1), bool twice = false)
 {
@@ -73,21 +69,23 @@ void ClickTab(TForm1 *f, QWidget *page)
 }  // namespace
 
 OrderingTour::OrderingTour(TForm1 &form, OrderingPath &path, Save save, QObject *parent)
-    : QObject(parent), form_(&form), path_(path), save_(std::move(save))
+    : QObject(parent),
+      form_(&form),
+      path_(path),
+      save_(std::move(save)),
+      steps_(new TourSteps(QStringLiteral("ordering tour"), &form, this))
 {
 }
 
+bool OrderingTour::running() const { return steps_->running(); }
+
 void OrderingTour::add(const QString &what, std::function<bool()> ready, std::function<void()> action)
 {
-    steps_.push_back({what, std::move(ready), std::move(action)});
+    steps_->add(what, std::move(ready), std::move(action));
 }
 
 void OrderingTour::start(Done done)
 {
-    done_ = std::move(done);
-    running_ = true;
-    steps_.clear();
-    at_ = 0;
     TForm1 *f = form_;
     OrderingPath &p = path_;
     auto idle = [] { return QApplication::activeModalWidget() == nullptr; };
@@ -197,42 +195,7 @@ void OrderingTour::start(Done done)
         });
     add(QStringLiteral("back to the stock list"), [f] { return f->sPageControl1->currentWidget() == f->sstoklistesi; },
         [] {});
-    next();
-}
-
-void OrderingTour::next()
-{
-    if (at_ >= steps_.size()) {
-        finish(true, QString());
-        return;
-    }
-    auto deadline = std::make_shared<QDeadlineTimer>(kStepTimeoutMs);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, deadline, poll] {
-        if (!form_) {
-            finish(false, QStringLiteral("the main window is gone"));
-            return;
-        }
-        const Step &s = steps_[at_];
-        if (s.ready && !s.ready()) {
-            if (deadline->hasExpired()) {
-                finish(false, QStringLiteral("ordering tour: waited too long for: ") + s.what);
-                return;
-            }
-            QTimer::singleShot(100, this, *poll);
-            return;
-        }
-        ++at_;
-        s.action();
-        QTimer::singleShot(kStepPauseMs, this, [this] { next(); });
-    };
-    QTimer::singleShot(kStepPauseMs, this, *poll);
-}
-
-void OrderingTour::finish(bool ok, const QString &why)
-{
-    running_ = false;
-    if (done_) done_(ok, why);
+    steps_->run(std::move(done));
 }
 
 }  // namespace tarsel

@@ -9,6 +9,8 @@
 // for modal windows leaves them to it (running()). Nothing is saved on the
 // server: the confirmation is answered "Hayır".
 
+#include "app/tour/toursteps.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -35,28 +37,18 @@ public:
 
     // Starts once the start-up batch has ended; `done` runs at the end.
     void start(Done done);
-    bool running() const { return running_; }
+    bool running() const;
 
     // The search text of the tour.
     QString searchText = QStringLiteral("fren balatası");
 
 private:
-    struct Step {
-        QString what;                    // for the failure report
-        std::function<bool()> ready;     // wait until true (empty: at once)
-        std::function<void()> action;
-    };
     void add(const QString &what, std::function<bool()> ready, std::function<void()> action);
-    void next();
-    void finish(bool ok, const QString &why);
 
     QPointer<TForm1> form_;
     OrderingPath &path_;
     Save save_;
-    Done done_;
-    std::vector<Step> steps_;
-    std::size_t at_ = 0;
-    bool running_ = false;
+    TourSteps *steps_;
     QSize originalSize_;
     int row_ = -1;
 };

@@ -25,6 +25,7 @@
 #include "grid/datagrid.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
+#include "bench/uitiming.h"
 #include "tests/support/standinserver.h"
 #include "util/gifresim.h"
 
@@ -51,11 +52,9 @@
 
 using namespace tarsel;
 using tarsel::test::StandInServer;
-using Clock = std::chrono::steady_clock;
+using namespace tarsel::bench;
 
 namespace {
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // 20,000 rows with the columns and types of the server's stock answer.
 DataTable StockAnswer(int rows)
@@ -98,73 +97,6 @@ DataTable StockAnswer(int rows)
                      5.0, 0.0, 0.0, 14.5, QStringLiteral("10+5"), list * 0.855, list * 0.855 * 1.2, int(rng() % 6)});
     }
     return t;
-}
-
-// Paint of the grid's rows, noted once armed.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QTableView *view) : view_(view) { view->viewport()->installEventFilter(this); }
-    void arm() { armed_ = true; seen_ = false; }
-    bool seen() const { return seen_; }
-    Clock::time_point at() const { return at_; }
-
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (armed_ && e->type() == QEvent::Paint && view_->model()->rowCount() > 0) {
-            armed_ = false;
-            // The paint itself runs after this filter; its end is the next turn of the event loop.
-            QTimer::singleShot(0, this, [this] {
-                at_ = Clock::now();
-                seen_ = true;
-            });
-        }
-        return false;
-    }
-
-private:
-    QTableView *view_;
-    bool armed_ = false;
-    bool seen_ = false;
-    Clock::time_point at_;
-};
-
-// The longest gap between two ticks of a fast timer on this thread.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const Clock::time_point now = Clock::now();
-            if (running_) worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-        timer_.start(kTickMs);
-    }
-    void begin()
-    {
-        running_ = true;
-        worst_ = {};
-        last_ = Clock::now();
-    }
-    double end()
-    {
-        running_ = false;
-        return std::max(0.0, Ms(worst_) - kTickMs);
-    }
-    static constexpr int kTickMs = 2;
-
-private:
-    QTimer timer_;
-    bool running_ = false;
-    Clock::time_point last_;
-    Clock::duration worst_{};
-};
-
-int IntArg(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = int(args.indexOf(name));
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
 }  // namespace

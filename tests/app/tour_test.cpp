@@ -54,6 +54,10 @@ TEST(Tour, EveryRunSavesItsWindowsAsRealPictures)
         {"TEMSILCI", {"cari-secimi", "ana-pencere"}},
         {"BILINMEYEN", {"giris", "istek-formu"}},
         {"GUNCELLEME", {"giris", "guncelleme"}},
+        // The statement and the balances.
+        {"BAYI", {"cari-ekstre", "evrak-fatura", "evrak-tahsilat", "bakiyeler", "bakiye-degistir", "bakiyeler-pencere"}},
+        {"SATIS", {"cari-ekstre", "evrak-fatura", "evrak-tahsilat", "bakiyeler", "bakiye-degistir", "bakiyeler-pencere"}},
+        {"TEMSILCI", {"bakiyeler", "fiyat-degistir"}},
     };
     for (const auto &r : runs) {
         SCOPED_TRACE(r.run);

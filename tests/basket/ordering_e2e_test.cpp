@@ -27,6 +27,7 @@
 #include "remote/application.h"
 #include "remote/proxim.h"
 #include "signin/girisform.h"
+#include "tests/support/realwindowmain.h"
 #include "tests/support/serverprocess.h"
 #include "tests/support/signin.h"
 #include "tests/support/clientsettings.h"
@@ -449,43 +450,5 @@ TEST(OrderingPath, ScreenshotTour)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    UsePrivateHome(home.path());
-    // Headless on a screen of a common laptop size, unless a platform is chosen.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        QFile screen(home.path() + "/screen.json");
-        screen.open(QIODevice::WriteOnly);
-        screen.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,)"
-                     R"("logicalBaseDpi":96,"dpr":1}]})");
-        screen.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
-    }
-
-    Application app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    InstallProgramStyle();
-    QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
-    ::testing::InitGoogleTest(&argc, argv);
-
-    // The deployment settings point at the demo server; this machine's own
-    // identifier is made the test machine's.
-    ServerProcess server;
-    if (!StartDemoServerForClient(server, home.path(), kMachine)) return 1;
-    g_server = &server;
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ordertest"));
-    db.setDatabaseName(server.databasePath());
-    if (!db.open()) return 1;
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-
-    SetEndProcessHook([](int code) { ADD_FAILURE() << "the program was ended with code " << code; });
-    const int rc = RUN_ALL_TESTS();
-    SetEndProcessHook({});
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("ordertest"));
-    g_server = nullptr;
-    const int stopped = server.stop();
-    return rc != 0 ? rc : (stopped == 0 ? 0 : 1);
+    return RunRealWindowTests(argc, argv, kMachine, QStringLiteral("ordertest"), &g_server);
 }

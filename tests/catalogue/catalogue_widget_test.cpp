@@ -721,27 +721,6 @@ TEST(WebPicture, TheSameAddressTwiceDownloadsOnceAndClosingCancels)
     }
 }
 
-TEST(ServerPicture, OnlyTheAnnouncedNumberOfBytesCounts)
-{
-    QByteArray bytes(5000, 'x');
-    const struct {
-        int size;
-        qint64 boy;
-        bool kept;
-    } cases[] = {{5000, 5000, true}, {5000, 6000, false}, {5000, 0, false}, {2048, 2048, true}, {0, 0, false},
-                 {1024, 1024, true}};
-    for (const auto &c : cases) {
-        QBuffer b;
-        b.setData(bytes.left(c.size));
-        b.open(QIODevice::ReadOnly);
-        const std::optional<QByteArray> read = ReadAnnouncedPicture(b, c.boy);
-        EXPECT_EQ(read.has_value(), c.kept) << c.size << ' ' << c.boy;
-        if (read) {
-            EXPECT_EQ(read->size(), c.size);
-        }
-    }
-}
-
 TEST_F(StandIn, ServerPictureShownOnlyWhenComplete)
 {
     const QByteArray jpeg = ImageBytes("JPEG", QSize(120, 90));

@@ -41,4 +41,36 @@ TEST(ComputeWeightedWidths, Table)
         EXPECT_EQ(ComputeWeightedWidths(c.weights, c.visible, c.gridWidth), c.expected) << c.name;
 }
 
+TEST(ComputeWeightedWidthsWithMinimums, Table)
+{
+    const struct {
+        const char *name;
+        std::vector<int> weights;
+        std::vector<bool> visible;
+        std::vector<int> minimums;
+        int gridWidth;
+        std::vector<int> expected;
+    } cases[] = {
+        {"minimums below the weighted widths change nothing", {1, 3, 1}, {true, true, true}, {40, 40, 40}, 530,
+         {100, 300, 100}},
+        // 1 + 3 + 1 over 500: 100/300/100; the first needs 160: 60 more, taken from
+        // the columns above their minimum (300-40 = 260 and 100-40 = 60: 49 and 12, rounded up).
+        {"a number column keeps its content", {1, 3, 1}, {true, true, true}, {160, 40, 40}, 530, {160, 251, 88}},
+        {"the wide text column gives way first", {1, 1, 4}, {true, true, true}, {120, 120, 80}, 630,
+         {120, 120, 360}},
+        {"hidden columns neither take nor give", {1, 3, 1}, {true, false, true}, {300, 0, 40}, 530, {300, -1, 200}},
+        {"minimums wider than the grid: the minimums", {1, 1}, {true, true}, {300, 300}, 230, {300, 300}},
+        {"no minimums given: the weighted widths", {2, 2}, {true, true}, {}, 430, {200, 200}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<int> w = ComputeWeightedWidthsWithMinimums(c.weights, c.visible, c.minimums, c.gridWidth);
+        EXPECT_EQ(w, c.expected) << c.name;
+        int sum = 0;
+        for (int x : w) sum += std::max(x, 0);
+        int minimums = 0;
+        for (std::size_t i = 0; i < c.minimums.size() && i < c.visible.size(); ++i) minimums += c.visible[i] ? c.minimums[i] : 0;
+        EXPECT_LE(sum, std::max(c.gridWidth - 30, minimums)) << c.name;
+    }
+}
+
 }  // namespace

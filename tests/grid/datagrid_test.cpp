@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -369,6 +370,51 @@ TEST_F(DataGridTest, BusyVeilDisablesTheRows)
     grid->setBusy(false);
     EXPECT_FALSE(grid->isBusy());
     EXPECT_TRUE(view()->isEnabled());
+}
+
+TEST(DataGridWidths, WeightsKeepNumbersAndDatesWhole)
+{
+    auto t = MakeTable({{"ADI", FieldType::String}, {"TUTAR", FieldType::Float64}, {"KOD", FieldType::String}},
+                       {{QStringLiteral("ÇOK UZUN BİR STOK AÇIKLAMASI, ARKA FREN BALATASI TAKIMI"), 1234567.5,
+                         QStringLiteral("FB-1")}});
+    SetFloatDisplayFormats(*t);
+    DataGrid grid;
+    GridOptions o;
+    o.weightsKeepContent = true;
+    grid.setOptions(o);
+    grid.setColumns({GridColumn::text(QStringLiteral("ADI"), QStringLiteral("Açıklama"), 6),
+                     GridColumn::text(QStringLiteral("TUTAR"), QStringLiteral("Tutar"), 1),
+                     GridColumn::text(QStringLiteral("KOD"), QStringLiteral("Kod"), 1)});
+    grid.setTable(t);
+    grid.fitColumnsByWeight(430);  // unit 50: the amount would get 50 pixels
+    const QFontMetrics fm(grid.view()->font());
+    const int amount = fm.horizontalAdvance(QStringLiteral("1.234.567,50"));
+    EXPECT_GE(grid.view()->columnWidth(1), amount) << "the amount is not cut";
+    EXPECT_LT(grid.view()->columnWidth(0), 300) << "the long text gives way";
+    EXPECT_LE(grid.view()->columnWidth(0) + grid.view()->columnWidth(1) + grid.view()->columnWidth(2), 400);
+    // Without the option the weights alone decide.
+    o.weightsKeepContent = false;
+    grid.setOptions(o);
+    grid.fitColumnsByWeight(430);
+    EXPECT_EQ(grid.view()->columnWidth(1), 50);
+}
+
+TEST(DataGridWidths, AFitDuringAPageSwitchDoesNotFreezeTheGrid)
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("A"));
+    auto *grid = new DataGrid;
+    GridOptions o;
+    o.autoFitByWeight = true;  // refits on the resize the page switch brings
+    o.weightsKeepContent = true;
+    grid->setOptions(o);
+    grid->setColumns({GridColumn::text(QStringLiteral("A"), QStringLiteral("A"), 1)});
+    tabs.addTab(grid, QStringLiteral("B"));
+    tabs.resize(600, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.setCurrentIndex(1);
+    EXPECT_TRUE(grid->view()->updatesEnabled());
 }
 
 TEST(DataGridContentWidths, MeasuresOnlyTheFirstThousandRows)

@@ -6,7 +6,11 @@
 #include "tests/support/xlsxreader.h"
 #include "util/money.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -136,6 +140,35 @@ TEST_F(ExportTest, ReloadDuringTheExportStopsItAndWritesNothing)
     EXPECT_THROW(grid.exportToExcel(file), std::runtime_error);
     EXPECT_FALSE(QFileInfo::exists(file));
     grid.endReload();
+}
+
+TEST_F(ExportTest, TheSaveDialogSpeaksTurkish)
+{
+    QStringList texts;
+    bool seen = false;
+    auto *poll = new QTimer(&grid);
+    QObject::connect(poll, &QTimer::timeout, &grid, [&, poll] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        seen = true;
+        texts << dialog->windowTitle();
+        for (auto *l : dialog->findChildren<QLabel *>())
+            if (l->isVisible()) texts << l->text();
+        for (auto *b : dialog->findChildren<QPushButton *>())
+            if (b->isVisible()) texts << b->text();
+        dialog->selectFile(path("rapor.txt"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    poll->start(15);
+    const QString written = grid.exportToExcelWithDialog();
+    ASSERT_TRUE(seen);
+    for (const char *t : {"Excel Kaydet", "Konum:", "Dosya adı:", "Dosya türü:", "Kaydet", "Vazgeç"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << " in " << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Save"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Cancel"))) << texts.join('|').toStdString();
+    EXPECT_EQ(written, path("rapor.xlsx"));
+    EXPECT_TRUE(QFileInfo::exists(written));
 }
 
 }  // namespace

@@ -57,4 +57,19 @@ TEST(FitColumnsByWeight, KeepsUpdatesDisabledWhenTheCallerDisabledThem)
     EXPECT_EQ(view.columnWidth(0), 100);
 }
 
+TEST(FitColumnsByWeight, AViewWhoseParentSwitchedUpdatesOffFollowsItBackOn)
+{
+    // A page switch of a tab control turns updates off on its pages for a
+    // moment; a fit meanwhile must not leave the view frozen afterwards.
+    QWidget page;
+    QStandardItemModel model(1, 2);
+    auto *view = new QTableView(&page);
+    view->setModel(&model);
+    page.setUpdatesEnabled(false);
+    FitColumnsByWeight(view, {1, 1}, 230);
+    EXPECT_EQ(view->columnWidth(0), 100);
+    page.setUpdatesEnabled(true);
+    EXPECT_TRUE(view->updatesEnabled());
+}
+
 }  // namespace

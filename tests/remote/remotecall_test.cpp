@@ -167,6 +167,27 @@ TEST_F(DemoServer, GuardedCallReportsFailureUnguardedCallRaises)
     EXPECT_FALSE(GuardedCall(desc, [](TServerMethods1Client &p) { p.BuyukGetir("X"); }));
 }
 
+TEST_F(DemoServer, DirectCallOpensOnceAndClosesAfterAnError)
+{
+    auto conn = connectionTo(server->port());
+    bool ran = false;
+    DirectCall(*conn, [&](TServerMethods1Client &p) { ran = p.BuyukGetir("TEST-PC-1")->Varmi(); });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(conn->Connected()) << "closed again after the call";
+    EXPECT_THROW(DirectCall(*conn, [](TServerMethods1Client &p) { p.AcilisREklamVer(99); }), RemoteError);
+    EXPECT_FALSE(conn->Connected()) << "closed again after an error";
+
+    // Nobody listens: one attempt, no retries, no message; the error reaches the caller.
+    auto down = connectionTo(freePort());
+    MessageWatcher watcher;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(DirectCall(*down, [](TServerMethods1Client &) { ADD_FAILURE() << "no call without a connection"; }),
+                 ConnectionError);
+    EXPECT_LT(clock.elapsed(), kOpenPauseMs);
+    EXPECT_TRUE(watcher.texts.empty());
+}
+
 TEST(OpenRetry, ServerDownMakesElevenAttemptsHalfASecondApart)
 {
     auto conn = connectionTo(freePort());

@@ -147,6 +147,23 @@ TEST(FormatMoney, Table)
         EXPECT_EQ(FormatMoney(c.value, c.locale), QString::fromUtf8(c.expected)) << c.value;
 }
 
+TEST(FormatMoneyTwoIntegerDigits, Table)
+{
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        double value;
+        QLocale locale;
+        const char *expected;
+    } cases[] = {
+        {5.5, tr, "05,50"},     {0, tr, "00,00"},           {0.06, tr, "00,06"},     {-5.5, tr, "-05,50"},
+        {12.3, tr, "12,30"},    {1234.5, tr, "1.234,50"},   {9.999, tr, "10,00"},    {7016.05, tr, "7.016,05"},
+        {5.5, us, "05.50"},     {-0.004, tr, "00,00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatMoneyTwoIntegerDigits(c.value, c.locale), QString::fromUtf8(c.expected)) << c.value;
+}
+
 TEST(SetFloatDisplayFormats, OnlyPlainFloatColumns)
 {
     DataTable t;

@@ -31,3 +31,17 @@ TEST(NormalizeSearchText, Table)
     for (const auto &c : cases)
         EXPECT_EQ(NormalizeSearchText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
+
+TEST(IsBlank, Table)
+{
+    const struct {
+        const char *text;
+        bool blank;
+    } cases[] = {
+        {"", true}, {"   ", true}, {"\t\r\n \x01", true}, {" a ", false}, {"-", false}, {"\xc2\xa0", false},  // no-break space is a character
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(IsBlank(QString::fromUtf8(c.text)), c.blank) << c.text;
+        EXPECT_EQ(IsBlank(QString::fromUtf8(c.text)), TrimBlanks(QString::fromUtf8(c.text)).isEmpty()) << c.text;
+    }
+}
