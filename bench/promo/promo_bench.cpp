@@ -89,6 +89,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int megabytes = 50, clients = 50;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -156,6 +157,7 @@ int main(int argc, char **argv)
     std::printf("  peak memory: %.1f -> %.1f MiB (+%.1f MiB = %.2fx the document; target <= 1.1x)\n", before, after,
                 after - before, (after - before) / megabytes);
     delete page;
+    std::fprintf(stderr, "bench-promo: starting %d push clients\n", clients);
 
     // ---- 2. a notify to many clients
     struct Client {
@@ -168,11 +170,20 @@ int main(int argc, char **argv)
         PromoScreens *promo = nullptr;
         int refreshed = 0;
     };
+    // The session record of the signed-in dealer, as the sign-in fills it.
+    TSonucBilgisi session;
+    {
+        auto c = bagc.CloneDescription();
+        c->Open();
+        TServerMethods1Client proxy(*c);
+        if (const TSonucBilgisi *s = proxy.BuyukGetir(QStringLiteral("BENCH-PC"))) session = *s;
+    }
     std::vector<std::unique_ptr<Client>> all;
     for (int i = 0; i < clients; ++i) {
         auto c = std::make_unique<Client>();
         c->con.CopyDescriptionFrom(bagc);
         c->con.SessionToken = bagc.SessionToken;
+        c->session = session;
         c->basket = new QWidget;
         c->balance = new QWidget;
         c->tabs.addTab(c->basket, QStringLiteral("Sepet"));
@@ -198,9 +209,12 @@ int main(int argc, char **argv)
                 if (!c->promo->pushChannel()->isRegistered()) return false;
             return true;
         }, 60000)) {
-        std::fprintf(stderr, "bench-promo: not every client registered on the push channel\n");
+        int n = 0;
+        for (auto &c : all) n += c->promo->pushChannel()->isRegistered() ? 1 : 0;
+        std::fprintf(stderr, "bench-promo: %d of %d clients registered on the push channel\n", n, clients);
         return 1;
     }
+    std::fprintf(stderr, "bench-promo: all registered, notifying\n");
     QElapsedTimer n;
     n.start();
     auto notify = std::async(std::launch::async, [&server] {
@@ -215,7 +229,9 @@ int main(int argc, char **argv)
     const qint64 lastMs = n.elapsed();
     notify.get();
     if (!allDone) {
-        std::fprintf(stderr, "bench-promo: not every client refreshed its badges\n");
+        int n = 0;
+        for (auto &c : all) n += c->refreshed > 0 ? 1 : 0;
+        std::fprintf(stderr, "bench-promo: %d of %d clients refreshed their badges\n", n, clients);
         return 1;
     }
     std::printf("push: tarsel-server notify to %d registered clients (one process)\n", clients);

@@ -474,6 +474,47 @@ TEST(PromoWindow, APasswordRequestReachesTheOutboxWithTheTypedFields)
     EXPECT_EQ(messages.texts.count(QStringLiteral("İsteğiniz Gönderildi!")), 1);
 }
 
+TEST(PromoWindow, AFailingBadgeStepLeavesTheFilterListsFilled)
+{
+    Window w("BAYI");
+    TForm1 &f = w.form;
+    MessageWatcher messages;
+    f.hooks.BalonYaz = [] { throw RemoteError("Rozetler okunamadı (deneme)"); };
+    ASSERT_TRUE(w.start("BAYI"));
+    EXPECT_GT(f.comdepartman->count(), 1);
+    EXPECT_GT(f.comanagrup->count(), 1);
+    EXPECT_TRUE(f.comdepartman->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !messages.texts.isEmpty(); }));
+    EXPECT_EQ(messages.texts.front(), QStringLiteral("Rozetler okunamadı (deneme)"));
+    EXPECT_EQ(w.tabText(f.ssepet), "Sepet");  // the design caption stays
+}
+
+TEST(PromoWindow, AnAdvertWindowReleasedDuringItsFetchLeavesTheFetchHarmless)
+{
+    Window w("BAYI");
+    TForm1 &f = w.form;
+    MessageWatcher messages;
+    ASSERT_TRUE(w.start("BAYI"));
+    for (int i = 0; i < 5; ++i) {
+        auto *a = new Tacilisreklam(&f);
+        a->Ac(&f, f.bagc, f.sbilgi);
+        EXPECT_TRUE(a->fetching());
+        delete a;  // while its fetch runs
+    }
+    // The fetches end on their own; nothing reaches the released windows.
+    QTest::qWait(1500);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(" | ").toStdString();
+    // Next only below the count: with the count known as 4, position 4 stays.
+    Tacilisreklam a(&f);
+    a.Ac(&f, f.bagc, f.sbilgi);
+    ASSERT_TRUE(WaitFor([&] { return !a.fetching(); }));
+    EXPECT_EQ(a.adet, 4);
+    a.sirasi = 4;
+    a.Next();
+    EXPECT_EQ(a.sirasi, 4);
+    EXPECT_FALSE(a.fetching());
+}
+
 TEST(PromoWindow, ContactPageWebSiteAndMenu)
 {
     Window w("BAYI");
