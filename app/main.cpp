@@ -17,6 +17,7 @@
 
 #include "app/installorderingpath.h"
 #include "app/installpromo.h"
+#include "app/tour/promotour.h"
 #include "app/mainwindow.h"
 #include "app/tour/orderingtour.h"
 #include "app/tour/tourdriver.h"
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
     std::unique_ptr<tarsel::TourDriver> tour;
     auto *form = new tarsel::TForm1;  // lives until the process ends
     tarsel::OrderingPath *ordering = tarsel::InstallOrderingPath(*form);
-    tarsel::InstallPromo(*form);
+    tarsel::PromoScreens *promo = tarsel::InstallPromo(*form);
     if (parser.isSet(tourDir)) {
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
@@ -110,6 +111,7 @@ int main(int argc, char **argv)
                 done(ok, why);
             });
         });
+        tarsel::AddPromoTour(*tour, *form, *promo);
         tour->start();
     }
     if (!form->FormCreate()) return 0;
