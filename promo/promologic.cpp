@@ -102,7 +102,7 @@ QByteArray HexTextToBytes(const QString &text)
         const bool pair = i + 1 < text.size();
         const int lo = pair ? HexDigit(text.at(i + 1)) : 0;
         if (hi < 0 || lo < 0)
-            throw HexTextError("'" + text.mid(i, 2).toStdString() + "' is not a valid hexadecimal value");
+            throw HexTextError("Resim verisi bozuk: '" + text.mid(i, 2).toStdString() + "' onaltılık bir değer değil");
         out.append(char(pair ? (hi << 4 | lo) : hi));
     }
     return out;

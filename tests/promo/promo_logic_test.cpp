@@ -1,6 +1,9 @@
 // The promotion screens' rules, without windows.
 
+#include "promo/announcementspage.h"
+#include "promo/mailform.h"
 #include "promo/promologic.h"
+#include "remote/mobilstokunit.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +236,46 @@ TEST(RefreshGateTest, NotificationsDuringARefreshCoalesceIntoOne)
     EXPECT_FALSE(g.finish());  // nothing more
     EXPECT_FALSE(g.running());
     EXPECT_TRUE(g.notify());   // a later one starts at once
+}
+
+TEST(AnnouncementsTableTest, ABadPictureLeavesOnlyItsRowWithoutOne)
+{
+    const DataTable t = AnnouncementsTable({{"FFD8FF", "Bir", "#YENİ#"},
+                                            {"0G", "İki", "balata"},  // not hexadecimal
+                                            {"", "Üç", ""}});
+    ASSERT_EQ(t.rowCount(), 3u);
+    EXPECT_EQ(t.value(0, 0).toByteArray(), QByteArray("\xFF\xD8\xFF", 3));
+    EXPECT_TRUE(t.value(1, 0).toByteArray().isEmpty());
+    EXPECT_TRUE(t.value(2, 0).toByteArray().isEmpty());
+    EXPECT_EQ(t.text(1, kAdvertTitleField), QStringLiteral("İki"));
+    EXPECT_EQ(t.text(1, kAdvertSearchField), QStringLiteral("balata"));
+    EXPECT_EQ(t.text(0, kAdvertSearchField), QStringLiteral("#YENİ#"));
+}
+
+TEST(MailRequestTest, FieldsFromTheCardTypedTextAsIsAndNoPassword)
+{
+    TMobilCariBilgisi card;
+    card.setCARIADI("Özkan Oto");
+    card.setADRES1("Adres 1");
+    card.setTEL1("0216");
+    card.setFAX1("0217");
+    card.setVERGIDAIRESI("Kadıköy");
+    card.setVERGINO("123");
+    card.setYETKILI("Ali");
+    card.setKULLANICIADI("BAYI");
+    card.setSIFRE("gizli");
+    card.setMAIL("a@b.c");
+    const MailRequest r = BuildMailRequest("PC-1", " Konu ", "a\nb c\n", card);
+    EXPECT_EQ(r.idsi, "PC-1");
+    EXPECT_EQ(r.baslik, " Konu ");
+    EXPECT_EQ(r.firmaadi, QStringLiteral("Özkan Oto"));
+    EXPECT_EQ(r.telefon, "0216");
+    EXPECT_EQ(r.fax, "0217");
+    EXPECT_EQ(r.vd, QStringLiteral("Kadıköy"));
+    EXPECT_EQ(r.vn, "123");
+    EXPECT_EQ(r.kullaniciadi, "BAYI");
+    EXPECT_EQ(r.sifre, QString());
+    EXPECT_EQ(r.kargoambar, QString());
+    EXPECT_EQ(r.mail, "a@b.c");
+    EXPECT_EQ(r.konu, "a,\"b c\"");
 }
