@@ -22,6 +22,7 @@
 #include "promo/promoscreens.h"
 #include "remote/application.h"
 #include "remote/pushchannel.h"
+#include "history/seccari.h"
 #include "signin/girisform.h"
 #include "signin/kullanicikayit.h"
 #include "tests/support/clientsettings.h"
@@ -43,6 +44,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -513,6 +515,33 @@ TEST(PromoWindow, AnAdvertWindowReleasedDuringItsFetchLeavesTheFetchHarmless)
     a.Next();
     EXPECT_EQ(a.sirasi, 4);
     EXPECT_FALSE(a.fetching());
+}
+
+TEST(PromoWindow, AnotherCustomerRefreshesTheBadges)
+{
+    Window w("SATIS");
+    TForm1 &f = w.form;
+    MessageWatcher messages;
+    auto choose = [](int row) {
+        WhenModal<Tseccari>([row](Tseccari *c) {
+            c->sBitBtn2->click();  // "Tüm Carileri Listeler"
+            c->cxGrid1->setFocusedSourceRow(row);
+            QMetaObject::invokeMethod(c->Button1, "click", Qt::QueuedConnection);  // "Seç"
+        });
+    };
+    choose(1);
+    ASSERT_TRUE(w.start("SATIS"));
+    ASSERT_TRUE(kCount.match(w.tabText(f.ssepet)).hasMatch());
+    for (QWidget *tab : {f.ssepet, f.syeniler, f.skampanyali, f.sTabbakiyeler})
+        f.sPageControl1->setTabText(f.sPageControl1->indexOf(tab), QStringLiteral("eski"));
+    int refreshed = 0;
+    QObject::connect(w.promo, &PromoScreens::badgesRefreshed, [&refreshed] { ++refreshed; });
+    choose(0);
+    f.SwitchCustomer();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(kCount.match(w.tabText(f.ssepet)).hasMatch()) << w.tabText(f.ssepet).toStdString();
+    EXPECT_TRUE(w.tabText(f.sTabbakiyeler).endsWith("=Bakiyeler"));
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(" | ").toStdString();
 }
 
 TEST(PromoWindow, ContactPageWebSiteAndMenu)
