@@ -16,6 +16,8 @@
 // program; TARSEL_CONFIG names another file.
 
 #include "app/installorderingpath.h"
+#include "app/installpromo.h"
+#include "app/tour/promotour.h"
 #include "app/mainwindow.h"
 #include "app/installstatement.h"
 #include "app/tour/orderingtour.h"
@@ -116,6 +118,7 @@ int main(int argc, char **argv)
     auto *form = new tarsel::TForm1;  // lives until the process ends
     tarsel::OrderingPath *ordering = tarsel::InstallOrderingPath(*form);
     tarsel::StatementScreens *statement = tarsel::InstallStatement(*form);
+    tarsel::PromoScreens *promo = tarsel::InstallPromo(*form);
     if (parser.isSet(tourDir)) {
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
@@ -134,6 +137,7 @@ int main(int argc, char **argv)
                 done(ok, why);
             });
         });
+        tarsel::AddPromoTour(*tour, *form, *promo);
         tour->start();
     }
     if (!form->FormCreate()) return 0;

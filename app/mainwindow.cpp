@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace tarsel {
 
 namespace {
@@ -442,17 +444,33 @@ void TForm1::applyColumnPlan(const QString &view, DataGrid *grid)
 
 void TForm1::startStartupBatch()
 {
+    // The header, ticker, banner, advert count and badge steps may fail
+    // without taking the filter lists with them: the first error of those
+    // is raised again after the filter list steps ran.
     std::vector<std::function<void()>> steps;
     steps.push_back([this] { AnaBilgiAl(); });
     for (const std::function<void()> *hook :
          {&hooks.LoadTickerText, &hooks.BannerREsimAl, &hooks.BannerREsimAlUst, &hooks.BannerREsimAlAlt,
-          &hooks.AcilisReklamAdetAl, &hooks.BalonYaz, &hooks.DepartmanDoldur, &hooks.AnaGrupDoldur})
+          &hooks.AcilisReklamAdetAl, &hooks.BalonYaz})
         if (*hook) steps.push_back(*hook);
+    std::vector<std::function<void()>> filterSteps;
+    for (const std::function<void()> *hook : {&hooks.DepartmanDoldur, &hooks.AnaGrupDoldur})
+        if (*hook) filterSteps.push_back(*hook);
     batchRunning_ = true;
     batchDone_ = false;
     RunInBackground(
-        [steps = std::move(steps)] {
-            for (const auto &step : steps) step();
+        [steps = std::move(steps), filterSteps = std::move(filterSteps)] {
+            std::exception_ptr first;
+            for (const auto &step : steps) {
+                if (first) break;
+                try {
+                    step();
+                } catch (...) {
+                    first = std::current_exception();
+                }
+            }
+            for (const auto &step : filterSteps) step();
+            if (first) std::rethrow_exception(first);
         },
         [this] { startupContinuation(); }, this);
 }
@@ -494,6 +512,7 @@ void TForm1::SwitchCustomer()
     saticilbl->setText(SalespersonLine(sbilgi));
     if (hooks.LoadBasket) hooks.LoadBasket();
     if (hooks.ClearStockList) hooks.ClearStockList();
+    if (hooks.RefreshBadges) hooks.RefreshBadges();
     sPageControl1->setTabText(sPageControl1->indexOf(sstoklistesi), kStockTabStart);
     sPageControl1->setCurrentWidget(sstoklistesi);
     araedit->selectAll();

@@ -113,6 +113,8 @@ public:
         // After a customer switch: reload the basket; empty the stock list.
         std::function<void()> LoadBasket;
         std::function<void()> ClearStockList;
+        // After a customer switch: the badges of the (possibly new) account.
+        std::function<void()> RefreshBadges;
     } hooks;
 
     // Creates the sign-in window (tests may replace it to drive it).

@@ -22,12 +22,15 @@ void globalInit()
 
 struct Receive {
     HttpResult *result;
+    const std::function<void(qint64, qint64)> *progress = nullptr;
+    qint64 expected = -1;
 };
 
 size_t onBody(char *data, size_t size, size_t n, void *user)
 {
     auto *r = static_cast<Receive *>(user);
     r->result->body.append(data, qsizetype(size * n));
+    if (r->progress && *r->progress) (*r->progress)(r->result->body.size(), r->expected);
     return size * n;
 }
 
@@ -46,6 +49,7 @@ size_t onHeader(char *data, size_t size, size_t n, void *user)
     if (name == "content-length") {
         // Reserve once so that a large stream is received without reallocation.
         const long long len = std::atoll(std::string(value).c_str());
+        if (len >= 0) r->expected = len;
         if (len > 0 && len < (1LL << 31)) r->result->body.reserve(qsizetype(len));
     } else if (name == "content-type") {
         r->result->contentType = std::string(value);
@@ -177,7 +181,7 @@ HttpResult DSConnection::perform(const std::string &url, std::string *postBody, 
 {
     CURL *h = static_cast<CURL *>(handle_);
     HttpResult result;
-    Receive rx{&result};
+    Receive rx{&result, &OnReceive};
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,11 @@ public:
     // ConnectionError whose text is kCertificateNotVerifiedText.
     bool UseTls = false;
     QString CaFile;
+
+    // Called on the calling thread as the bytes of an answer's body arrive:
+    // received so far and the announced length (-1 when not announced). Not
+    // part of the description: copies do not take it.
+    std::function<void(qint64 received, qint64 expected)> OnReceive;
 
     // A new, closed connection with the same description.
     std::unique_ptr<DSConnection> CloneDescription() const;

@@ -101,6 +101,7 @@ DeploymentSettings LoadDeploymentSettings(const QString &path)
     readUrl(s, QStringLiteral("webSiteBase"), true, d.webSiteBase, d.warnings);
     readUrl(s, QStringLiteral("outsideAddressBase"), true, d.outsideAddressBase, d.warnings);
     readUrl(s, QStringLiteral("downloadUrl"), false, d.downloadUrl, d.warnings);
+    readUrl(s, QStringLiteral("contactPageUrl"), false, d.contactPageUrl, d.warnings);
 
     s.beginGroup(QStringLiteral("aliases"));
     for (const QString &key : s.childKeys()) {

@@ -27,6 +27,12 @@ struct DeploymentSettings {
     QString webSiteBase = QStringLiteral("http://127.0.0.1:9091/");
     QString outsideAddressBase = QStringLiteral("http://127.0.0.1:9091/");  // + "ip.php"
     QString downloadUrl = QStringLiteral("http://127.0.0.1:9091/TarselSetup");
+    // The contact page of the contact tab; empty: webSiteBase + "iletisim.html".
+    QString contactPageUrl;
+    QString ContactPageAddress() const
+    {
+        return contactPageUrl.isEmpty() ? webSiteBase + QStringLiteral("iletisim.html") : contactPageUrl;
+    }
     // Computer identifier -> fixed identifier (group [aliases]).
     QMap<QString, QString> aliases;
 

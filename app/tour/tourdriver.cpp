@@ -152,6 +152,11 @@ void TourDriver::tick()
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && !isHandled(modal)) {
         if (handleSignIn(modal) || handleConsole(modal) || handleOtherModal(modal)) return;
+        for (const ModalHandler &handler : modalHandlers_)
+            if (handler(modal, [this](QWidget *w, const QString &name) { save(w, name); })) {
+                markHandled(modal);
+                return;
+            }
         fail(QStringLiteral("unknown window: ") + modal->metaObject()->className());
         return;
     }

@@ -44,6 +44,10 @@ public:
     using Done = std::function<void(bool ok, const QString &why)>;
     using Screens = std::function<void(Save save, Done done)>;
     void addScreens(Screens screens) { screens_.push_back(std::move(screens)); }
+    // Modal windows another module opens by itself (outside its screens):
+    // a handler that knows the window takes care of it and returns true.
+    using ModalHandler = std::function<bool(QWidget *modal, Save save)>;
+    void addModalHandler(ModalHandler handler) { modalHandlers_.push_back(std::move(handler)); }
 
     // Key and mouse events delivered as the window system would (posted).
     static void Click(QWidget *w, QPoint pos = QPoint(-1, -1));
@@ -77,6 +81,7 @@ private:
     bool mainTourStarted_ = false;
     bool screensRunning_ = false;  // an added module's screens are being visited
     std::vector<Screens> screens_;
+    std::vector<ModalHandler> modalHandlers_;
     int consoleVisits_ = 0;
     QList<QPointer<QWidget>> handled_;  // modal windows already taken care of
     bool isHandled(QWidget *w) const;

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -146,21 +147,37 @@ TEST_F(ExportTest, TheSaveDialogSpeaksTurkish)
 {
     QStringList texts;
     bool seen = false;
+    int tries = 0;
     auto *poll = new QTimer(&grid);
+    // The name is typed and the dialog accepted at every tick until it
+    // closes. After ten seconds it is closed without a file, so
+    // the test fails instead of waiting for ever.
     QObject::connect(poll, &QTimer::timeout, &grid, [&, poll] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
-        poll->stop();
-        seen = true;
-        texts << dialog->windowTitle();
-        for (auto *l : dialog->findChildren<QLabel *>())
-            if (l->isVisible()) texts << l->text();
-        for (auto *b : dialog->findChildren<QPushButton *>())
-            if (b->isVisible()) texts << b->text();
-        dialog->selectFile(path("rapor.txt"));
+        if (!seen) {
+            seen = true;
+            texts << dialog->windowTitle();
+            for (auto *l : dialog->findChildren<QLabel *>())
+                if (l->isVisible()) texts << l->text();
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                if (b->isVisible()) texts << b->text();
+        }
+        // selectFile() leaves the name box alone while it has the focus
+        // (as it has once the dialog is shown): the name is typed instead.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name && name->text() != QLatin1String("rapor.txt")) {
+            dialog->setDirectory(QFileInfo(path("rapor.txt")).absolutePath());
+            name->setText(QStringLiteral("rapor.txt"));
+        }
+        if (++tries > 400) {
+            poll->stop();
+            dialog->reject();
+            return;
+        }
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
-    poll->start(15);
+    poll->start(25);
     const QString written = grid.exportToExcelWithDialog();
     ASSERT_TRUE(seen);
     for (const char *t : {"Excel Kaydet", "Konum:", "Dosya adı:", "Dosya türü:", "Kaydet", "Vazgeç"})

@@ -96,6 +96,30 @@ TEST_F(InProcessServer, StreamsAreBinarySafeWithTheirOutParameters)
     }
 }
 
+TEST_F(InProcessServer, ProgressIsReportedAsTheBodyArrives)
+{
+    methods.size = 3 * 1024 * 1024 + 5;
+    ASSERT_TRUE(OpenConnectionWithRetry(conn, false));
+    std::vector<std::pair<qint64, qint64>> seen;
+    conn.OnReceive = [&seen](qint64 got, qint64 expected) { seen.emplace_back(got, expected); };
+    TServerMethods1Client proxy(conn);
+    qint64 size = 0;
+    QString adi;
+    proxy.BelgeIndir(0, size, adi);
+    ASSERT_GT(seen.size(), 1u);  // in pieces, not once at the end
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].second, size);
+        if (i > 0) {
+            EXPECT_GT(seen[i].first, seen[i - 1].first);
+        }
+    }
+    EXPECT_EQ(seen.back().first, size);
+    // A copy of the description does not take the observer.
+    EXPECT_FALSE(conn.CloneDescription()->OnReceive);
+    conn.OnReceive = nullptr;
+    conn.Close();
+}
+
 TEST_F(InProcessServer, NonAsciiOutTextSurvivesTheStreamHeader)
 {
     methods.size = 10;
