@@ -454,8 +454,7 @@ TEST_F(BasketStandIn, ExcelKaydetWritesTheBasketGrid)
     const QString chosen = dir.path() + QStringLiteral("/sepet.xls");
     WhenModal<QFileDialog>([&](QFileDialog *d) {
         EXPECT_EQ(d->windowTitle(), "Excel Kaydet");
-        d->selectFile(chosen);
-        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        ChooseFileAndAccept(d, chosen);
     });
     QTest::mouseClick(page->Button2, Qt::LeftButton);
     const QFileInfo written(dir.path() + QStringLiteral("/sepet.xlsx"));

@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -77,6 +81,20 @@ private:
     QTimer timer_;
     QPointer<QMessageBox> last_;
 };
+
+// Chooses `file` in an open file dialog and accepts it. The name is typed
+// into the name box: selectFile() leaves the box alone while it has the
+// focus, as it has once the dialog is shown.
+inline void ChooseFileAndAccept(QFileDialog *dialog, const QString &file)
+{
+    const QFileInfo info(file);
+    dialog->setDirectory(info.absolutePath());
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(info.fileName());
+    else
+        dialog->selectFile(file);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+}
 
 // Runs `action` on the first modal dialog of type T that opens (checked every
 // 15 ms, for at most `ms`).
