@@ -16,6 +16,7 @@
 // program; TARSEL_CONFIG names another file.
 
 #include "app/installorderingpath.h"
+#include "app/installpreviousorders.h"
 #include "app/mainwindow.h"
 #include "app/tour/orderingtour.h"
 #include "app/tour/tourdriver.h"
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
     std::unique_ptr<tarsel::TourDriver> tour;
     auto *form = new tarsel::TForm1;  // lives until the process ends
     tarsel::OrderingPath *ordering = tarsel::InstallOrderingPath(*form);
+    tarsel::PreviousOrdersScreen *orders = tarsel::InstallPreviousOrders(*form, ordering);
     if (parser.isSet(tourDir)) {
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
