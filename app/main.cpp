@@ -19,7 +19,9 @@
 #include "app/installpreviousorders.h"
 #include "app/mainwindow.h"
 #include "app/tour/orderingtour.h"
+#include "app/tour/previousorderstour.h"
 #include "app/tour/tourdriver.h"
+#include "basket/orderingpath.h"
 #include "controls/badgetabstyle.h"
 #include "controls/webpage/webpage.h"
 #include "remote/application.h"
@@ -121,6 +123,13 @@ int main(int argc, char **argv)
         tour->setMainWindow(form);
         tour->addScreens([form, ordering](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
             auto *screens = new tarsel::OrderingTour(*form, *ordering, std::move(save), form);
+            screens->start([screens, done](bool ok, const QString &why) {
+                screens->deleteLater();
+                done(ok, why);
+            });
+        });
+        tour->addScreens([form, ordering, orders](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
+            auto *screens = new tarsel::PreviousOrdersTour(*form, *orders, ordering->stockPage, std::move(save), form);
             screens->start([screens, done](bool ok, const QString &why) {
                 screens->deleteLater();
                 done(ok, why);
