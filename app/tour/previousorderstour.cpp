@@ -82,6 +82,11 @@ void PreviousOrdersTour::start(Done done)
         [this] {
             auto *d = Modal<Ttumsiparisler>();
             save_(d, QStringLiteral("tum-siparisler"));
+            // The items the account has ordered: the stock list item whose
+            // history the tour opens next is one of them.
+            ordered_.clear();
+            for (std::size_t r = 0; r < d->bakiyesepet.rowCount(); ++r)
+                ordered_.insert(d->bakiyesepet.int32(r, QStringLiteral("STOK_STOKNO")));
             PostClick(d->Button1);  // "Kapat"
         });
 
@@ -89,7 +94,10 @@ void PreviousOrdersTour::start(Done done)
     add(QStringLiteral("every item's orders closed"), Idle, [this, f] {
         ClickTab(f, f->sstoklistesi);
         if (stockPage_ && stockPage_->stok.rowCount() > 0) {
-            stockPage_->cxGrid1->setFocusedSourceRow(0);
+            const DataTable &t = stockPage_->stok;
+            const int row = FindRow(
+                t, [this, &t](std::size_t r) { return ordered_.count(t.int32(r, QStringLiteral("STOK_STOKNO"))) > 0; });
+            stockPage_->cxGrid1->setFocusedSourceRow(row < 0 ? 0 : row);
             Trigger(f->S3);  // "Siparişleri Göster"
         }
     });

@@ -8,6 +8,8 @@
 
 #include "app/tour/toursteps.h"
 
+#include <set>
+
 namespace tarsel {
 
 class PreviousOrdersScreen;
@@ -26,6 +28,7 @@ public:
 private:
     PreviousOrdersScreen &screen_;
     StockListPage *stockPage_;
+    std::set<qint32> ordered_;  // stock numbers in every item's order history
 };
 
 }  // namespace tarsel
