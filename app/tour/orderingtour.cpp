@@ -16,78 +16,23 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
-#include <QTimer>
 
 namespace tarsel {
 
-namespace {
-
-constexpr int kStepPauseMs = 400;
-constexpr int kStepTimeoutMs = 30000;
-
-void PostClick(QWidget *w, QPoint p = QPoint(-1, -1), bool twice = false)
-{
-    if (!w) return;
-    const QPointF at = p.x() < 0 ? QPointF(w->rect().center()) : QPointF(p);
-    const QPointF global = w->mapToGlobal(at);
-    auto post = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QCoreApplication::postEvent(w, new QMouseEvent(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier));
-    };
-    post(QEvent::MouseButtonPress, Qt::LeftButton);
-    post(QEvent::MouseButtonRelease, Qt::NoButton);
-    if (twice) {
-        post(QEvent::MouseButtonDblClick, Qt::LeftButton);
-        post(QEvent::MouseButtonRelease, Qt::NoButton);
-    }
-}
-
-void PostKey(QWidget *w, int key, const QString &text = QString())
-{
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-}
-
-void PostText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text) PostKey(w, ch.isLetter() ? int(ch.toUpper().unicode()) : int(ch.unicode()), QString(ch));
-}
-
-template <class T> T *Modal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
-
-void ClickTab(TForm1 *f, QWidget *page)
-{
-    QTabBar *bar = f->sPageControl1->tabBar();
-    PostClick(bar, bar->tabRect(f->sPageControl1->indexOf(page)).center());
-}
-
-}  // namespace
-
 OrderingTour::OrderingTour(TForm1 &form, OrderingPath &path, Save save, QObject *parent)
-    : QObject(parent), form_(&form), path_(path), save_(std::move(save))
+    : TourSteps(form, std::move(save), parent), path_(path)
 {
-}
-
-void OrderingTour::add(const QString &what, std::function<bool()> ready, std::function<void()> action)
-{
-    steps_.push_back({what, std::move(ready), std::move(action)});
 }
 
 void OrderingTour::start(Done done)
 {
-    done_ = std::move(done);
-    running_ = true;
-    steps_.clear();
-    at_ = 0;
     TForm1 *f = form_;
     OrderingPath &p = path_;
     auto idle = [] { return QApplication::activeModalWidget() == nullptr; };
@@ -197,42 +142,7 @@ void OrderingTour::start(Done done)
         });
     add(QStringLiteral("back to the stock list"), [f] { return f->sPageControl1->currentWidget() == f->sstoklistesi; },
         [] {});
-    next();
-}
-
-void OrderingTour::next()
-{
-    if (at_ >= steps_.size()) {
-        finish(true, QString());
-        return;
-    }
-    auto deadline = std::make_shared<QDeadlineTimer>(kStepTimeoutMs);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, deadline, poll] {
-        if (!form_) {
-            finish(false, QStringLiteral("the main window is gone"));
-            return;
-        }
-        const Step &s = steps_[at_];
-        if (s.ready && !s.ready()) {
-            if (deadline->hasExpired()) {
-                finish(false, QStringLiteral("ordering tour: waited too long for: ") + s.what);
-                return;
-            }
-            QTimer::singleShot(100, this, *poll);
-            return;
-        }
-        ++at_;
-        s.action();
-        QTimer::singleShot(kStepPauseMs, this, [this] { next(); });
-    };
-    QTimer::singleShot(kStepPauseMs, this, *poll);
-}
-
-void OrderingTour::finish(bool ok, const QString &why)
-{
-    running_ = false;
-    if (done_) done_(ok, why);
+    run(QStringLiteral("ordering tour"), std::move(done));
 }
 
 }  // namespace tarsel

@@ -9,54 +9,29 @@
 // for modal windows leaves them to it (running()). Nothing is saved on the
 // server: the confirmation is answered "Hayır".
 
-#include <QObject>
-#include <QPointer>
+#include "app/tour/toursteps.h"
+
 #include <QSize>
 #include <QString>
-
-#include <functional>
-#include <memory>
-#include <vector>
-
-class QWidget;
 
 namespace tarsel {
 
 class OrderingPath;
 class TForm1;
 
-class OrderingTour : public QObject {
+class OrderingTour : public TourSteps {
     Q_OBJECT
 public:
-    using Save = std::function<void(QWidget *window, const QString &name)>;
-    using Done = std::function<void(bool ok, const QString &why)>;
-
     OrderingTour(TForm1 &form, OrderingPath &path, Save save, QObject *parent = nullptr);
 
     // Starts once the start-up batch has ended; `done` runs at the end.
     void start(Done done);
-    bool running() const { return running_; }
 
     // The search text of the tour.
     QString searchText = QStringLiteral("fren balatası");
 
 private:
-    struct Step {
-        QString what;                    // for the failure report
-        std::function<bool()> ready;     // wait until true (empty: at once)
-        std::function<void()> action;
-    };
-    void add(const QString &what, std::function<bool()> ready, std::function<void()> action);
-    void next();
-    void finish(bool ok, const QString &why);
-
-    QPointer<TForm1> form_;
     OrderingPath &path_;
-    Save save_;
-    Done done_;
-    std::vector<Step> steps_;
-    std::size_t at_ = 0;
-    bool running_ = false;
     QSize originalSize_;
     int row_ = -1;
 };

@@ -27,6 +27,7 @@
 #include "remote/application.h"
 #include "remote/proxim.h"
 #include "signin/girisform.h"
+#include "tests/support/realwindows.h"
 #include "tests/support/serverprocess.h"
 #include "tests/support/signin.h"
 #include "tests/support/clientsettings.h"
@@ -66,21 +67,7 @@ namespace {
 const QString kMachine = QStringLiteral("TEST-ORDER-PC");
 ServerProcess *g_server = nullptr;
 
-void sql(const QString &statement, const QVariantList &args = {})
-{
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("ordertest"));
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.prepare(statement));
-    for (const QVariant &a : args) q.addBindValue(a);
-    ASSERT_TRUE(q.exec());
-}
-
-void registerMachine(const char *user)
-{
-    sql(QStringLiteral("DELETE FROM machines WHERE bilgisayar_id = ?"), {kMachine});
-    sql(QStringLiteral("INSERT INTO machines (bilgisayar_id, sirano) SELECT ?, sirano FROM users WHERE adi = ?"),
-        {kMachine, QString::fromUtf8(user)});
-}
+void registerMachine(const char *user) { RegisterMachineTo(QStringLiteral("ordertest"), kMachine, user); }
 
 // A connection of the test's own, to look at what the server holds: signed
 // in as sales staff, who see every account.
@@ -111,22 +98,6 @@ void SignIn(const char *user, QPointer<Tgirisform> *seen = nullptr)
         g->benihatirla->setChecked(false);
         QMetaObject::invokeMethod(g->Button1, "click", Qt::QueuedConnection);
     });
-}
-
-// The grid cell of a table row in a column, as the view shows it.
-QPoint CellCentre(DataGrid *grid, int sourceRow, const QString &column)
-{
-    QTableView *view = grid->view();
-    const int viewRow = grid->viewModel()->rowOfSourceRow(sourceRow);
-    const QRect r = view->visualRect(view->model()->index(viewRow, grid->columnIndex(column)));
-    return r.center();
-}
-
-void DoubleClickRow(DataGrid *grid, int sourceRow, const QString &column)
-{
-    const QPoint p = CellCentre(grid, sourceRow, column);
-    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, p);
 }
 
 void ShowTab(TForm1 &f, QWidget *page)
@@ -449,43 +420,6 @@ TEST(OrderingPath, ScreenshotTour)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    UsePrivateHome(home.path());
-    // Headless on a screen of a common laptop size, unless a platform is chosen.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        QFile screen(home.path() + "/screen.json");
-        screen.open(QIODevice::WriteOnly);
-        screen.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,)"
-                     R"("logicalBaseDpi":96,"dpr":1}]})");
-        screen.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
-    }
-
-    Application app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    InstallProgramStyle();
-    QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
-    ::testing::InitGoogleTest(&argc, argv);
-
-    // The deployment settings point at the demo server; this machine's own
-    // identifier is made the test machine's.
-    ServerProcess server;
-    if (!StartDemoServerForClient(server, home.path(), kMachine)) return 1;
-    g_server = &server;
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ordertest"));
-    db.setDatabaseName(server.databasePath());
-    if (!db.open()) return 1;
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-
-    SetEndProcessHook([](int code) { ADD_FAILURE() << "the program was ended with code " << code; });
-    const int rc = RUN_ALL_TESTS();
-    SetEndProcessHook({});
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("ordertest"));
-    g_server = nullptr;
-    const int stopped = server.stop();
-    return rc != 0 ? rc : (stopped == 0 ? 0 : 1);
+    return RunRealWindowTests(argc, argv, kMachine, QStringLiteral("ordertest"),
+                              [](ServerProcess *server) { g_server = server; });
 }
