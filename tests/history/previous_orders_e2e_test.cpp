@@ -320,6 +320,40 @@ TEST(PreviousOrders, SalesStaffRunBothReportsForADateRange)
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('|').toStdString();
 }
 
+TEST(PreviousOrders, AListFetchThatFailsSaysSoOnceAndKeepsTheRowsItHad)
+{
+    TSonucBilgisi session;
+    session.setCARINO(1201);
+    DSConnection unreachable;
+    unreachable.HostName = QStringLiteral("127.0.0.1");
+    unreachable.Port = QStringLiteral("1");  // nothing listens there
+    unreachable.ConnectTimeoutMs = 200;
+    PreviousOrdersPage page(unreachable, session);
+    page.resize(900, 400);
+    page.show();
+    // Rows of an earlier showing.
+    page.cxGrid3->beginReload();
+    page.ONCEKILER.addColumns({{"IDNO", FieldType::Int32}});
+    page.ONCEKILER.appendRow({QVariant(41)});
+    page.cxGrid3->endReload();
+    MessageWatcher messages;
+    int failures = 0, loads = 0;
+    QObject::connect(&page, &PreviousOrdersPage::loadFinished, [&](bool failed) {
+        ++loads;
+        failures += failed;
+    });
+    ASSERT_TRUE(page.ShowTab());
+    EXPECT_FALSE(page.cxGrid3->isEnabled());
+    EXPECT_FALSE(page.ShowTab()) << "no second load of the list while one runs";
+    ASSERT_TRUE(WaitFor([&] { return loads == 1 && !messages.texts.isEmpty(); }, 20000));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(messages.texts, QStringList({kConnectionFailedMessage}));
+    EXPECT_TRUE(page.cxGrid3->isEnabled());
+    ASSERT_EQ(page.ONCEKILER.rowCount(), 1u);
+    EXPECT_EQ(page.ONCEKILER.int32(0, "IDNO"), 41);
+    EXPECT_EQ(page.cxGrid3->viewModel()->rowCount(), 1);
+}
+
 TEST(PreviousOrders, AReportWhoseFetchFailsSaysSoAndShowsNoRows)
 {
     TSonucBilgisi session;
