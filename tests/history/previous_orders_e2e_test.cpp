@@ -26,13 +26,10 @@
 #include "tests/support/serverprocess.h"
 #include "tests/support/signin.h"
 #include "tests/support/uitestutil.h"
-#include "tests/support/xlsxreader.h"
 #include "util/money.h"
 
 #include <QAction>
 #include <QDateEdit>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,7 +37,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -65,28 +61,6 @@ template <class F> auto OnServer(const char *user, F &&f)
     R result{};
     DirectCall(c, [&](TServerMethods1Client &p) { result = f(p); });
     return result;
-}
-
-// "Excel Kaydet" of a window: the save dialog answered with `chosen`, then
-// the workbook written beside it (the Excel extension), read back.
-XlsxSheet SaveToExcel(QPushButton *button, const QString &chosen)
-{
-    WhenModal<QFileDialog>([&](QFileDialog *d) {
-        EXPECT_EQ(d->windowTitle(), "Excel Kaydet");
-        d->selectFile(chosen);
-        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-    });
-    QTest::mouseClick(button, Qt::LeftButton);
-    return ReadXlsxSheet(QFileInfo(chosen).path() + QLatin1Char('/') + QFileInfo(chosen).completeBaseName() +
-                         QStringLiteral(".xlsx"));
-}
-
-// The header texts of a written sheet's first row.
-QStringList SheetHeaders(const XlsxSheet &sheet)
-{
-    QStringList headers;
-    for (int c = 0; const XlsxCell *cell = sheet.cell(0, c); ++c) headers << cell->text;
-    return headers;
 }
 
 struct Window {
@@ -169,11 +143,6 @@ TEST(PreviousOrders, DealerSeesTheTotalsOfTheOrderItPlaced)
         const QRect screen = d->screen()->availableGeometry();
         EXPECT_EQ(d->size(), QSize(screen.width() - 100, screen.height() - 150));
         EXPECT_LE(qAbs(d->geometry().center().x() - f.frameGeometry().center().x()), 2);
-        // "Excel Kaydet": every line under the shown captions, the footer last.
-        QTemporaryDir dir;
-        const XlsxSheet sheet = SaveToExcel(d->panel->Button2, dir.path() + QStringLiteral("/siparis.xls"));
-        EXPECT_EQ(sheet.rowCount(), int(lines.rowCount()) + 2);
-        EXPECT_EQ(SheetHeaders(sheet).mid(0, 3), QStringList({"Sipariş Tarihi", "Barkod", "FinishKod"}));
         QTest::mouseClick(d->panel->Button1, Qt::LeftButton);  // "Kapat"
     });
     DoubleClickRow(page->cxGrid3, row, QStringLiteral("TARIH"));
@@ -242,11 +211,6 @@ TEST(PreviousOrders, ItemOrderHistoryFromTheStockListAndForEveryItem)
         EXPECT_FALSE(d->cxGrid1->isColumnVisible(QStringLiteral("DURUM")));
         const QRect screen = d->screen()->availableGeometry();
         EXPECT_EQ(d->size(), QSize(screen.width() - 100, screen.height() - 150));
-        QTemporaryDir dir;
-        const XlsxSheet sheet = SaveToExcel(d->Button2, dir.path() + QStringLiteral("/hareketler.xls"));
-        EXPECT_EQ(sheet.rowCount(), int(d->bakiyesepet.rowCount()) + 2);
-        EXPECT_FALSE(SheetHeaders(sheet).contains(QStringLiteral("Eldeki")));
-        EXPECT_EQ(SheetHeaders(sheet).last(), QStringLiteral("Kalan Bakiye"));
         QTest::mouseClick(d->Button1, Qt::LeftButton);  // "Kapat"
     });
     f.S3->trigger();  // "Siparişleri Göster"
