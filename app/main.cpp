@@ -18,12 +18,17 @@
 #include "app/installorderingpath.h"
 #include "app/installpromo.h"
 #include "app/tour/promotour.h"
+#include "app/installpreviousorders.h"
 #include "app/mainwindow.h"
 #include "app/installstatement.h"
 #include "app/tour/orderingtour.h"
 #include "app/tour/statementtour.h"
+#include "app/tour/previousorderstour.h"
 #include "app/tour/tourdriver.h"
+#include "basket/orderingpath.h"
 #include "controls/badgetabstyle.h"
+#include "history/bakiyesiparisler.h"
+#include "history/previousorders.h"
 #include "controls/webpage/webpage.h"
 #include "remote/application.h"
 #include "signin/girisform.h"
@@ -119,12 +124,23 @@ int main(int argc, char **argv)
     tarsel::OrderingPath *ordering = tarsel::InstallOrderingPath(*form);
     tarsel::StatementScreens *statement = tarsel::InstallStatement(*form);
     tarsel::PromoScreens *promo = tarsel::InstallPromo(*form);
+    tarsel::PreviousOrdersScreen *orders = tarsel::InstallPreviousOrders(*form, ordering);
+    // "Sipariş Bakiyeleriniz" of the previous orders' menu: the balances
+    // window of the working account, modal.
+    orders->setBalancesOpener([form] { tarsel::ShowBalancesModal(form, form->bagc, form->sbilgi); });
     if (parser.isSet(tourDir)) {
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
         tour->setMainWindow(form);
         tour->addScreens([form, ordering](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
             auto *screens = new tarsel::OrderingTour(*form, *ordering, std::move(save), form);
+            screens->start([screens, done](bool ok, const QString &why) {
+                screens->deleteLater();
+                done(ok, why);
+            });
+        });
+        tour->addScreens([form, ordering, orders](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
+            auto *screens = new tarsel::PreviousOrdersTour(*form, *orders, ordering->stockPage, std::move(save), form);
             screens->start([screens, done](bool ok, const QString &why) {
                 screens->deleteLater();
                 done(ok, why);

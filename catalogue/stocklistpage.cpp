@@ -51,6 +51,13 @@ void StockListPage::LayoutStockColumns(int windowWidth)
     }
 }
 
+std::optional<qint32> StockListPage::focusedStockNumber() const
+{
+    const int row = cxGrid1->focusedSourceRow();
+    if (row < 0 || std::size_t(row) >= stok.rowCount()) return std::nullopt;
+    return stok.int32(std::size_t(row), QStringLiteral("STOK_STOKNO"));
+}
+
 void StockListPage::EmptyTable()
 {
     cxGrid1->beginReload();

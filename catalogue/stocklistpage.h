@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QMenu;
 
 namespace tarsel {
@@ -31,6 +33,10 @@ public:
 
     // Empties the table (it stays open when it was).
     void EmptyTable();
+
+    // The stock number (STOK_STOKNO) of the focused row; nothing when no
+    // row is focused.
+    std::optional<qint32> focusedStockNumber() const;
 
     // The main window's width the layout goes by (the top-level window).
     int mainWindowWidth() const;

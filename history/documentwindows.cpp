@@ -72,24 +72,6 @@ void AddWindowButtons(QBoxLayout *layout, std::initializer_list<QPushButton *> b
     }
 }
 
-void ExportGridWithDialog(DataGrid *grid)
-{
-    try {
-        grid->exportToExcelWithDialog();
-    } catch (const std::exception &e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), MsgKind::Error, MsgButton::Ok, 0, MsgButton::Ok);
-    }
-}
-
-void PlaceDetailWindow(QWidget *window, QWidget *owner, int lessWidth, int lessHeight)
-{
-    QWidget *main = owner ? owner->window() : nullptr;
-    QScreen *screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect over = main && main->isVisible() ? main->frameGeometry() : QRect();
-    window->setGeometry(DetailWindowGeometry(available, over, lessWidth, lessHeight));
-}
-
 // ---------------------------------------------------------------- invoice
 
 Tayrinti_fatura::Tayrinti_fatura(QWidget *owner) : QDialog(owner)

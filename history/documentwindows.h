@@ -6,6 +6,7 @@
 // opened. Both are modal, sized by the screen and centred over the main
 // window, and live only while shown.
 
+#include "history/historywidgets.h"
 #include "wire/datatable.h"
 
 #include <QDialog>
@@ -80,11 +81,6 @@ QGroupBox *MakeTotalsGroup(QWidget *parent, QLabel **labels[5]);
 // Enter elsewhere) added to `layout`.
 void AddWindowButtons(QBoxLayout *layout, std::initializer_list<QPushButton *> buttons);
 
-// "Excel Kaydet": the save dialog, then the export; a failure in an error box.
-void ExportGridWithDialog(DataGrid *grid);
-
-// Where a detail window of `owner`'s screen stands: the screen less
-// `lessWidth` x `lessHeight`, centred over the owner's window.
-void PlaceDetailWindow(QWidget *window, QWidget *owner, int lessWidth, int lessHeight);
+// ExportGridWithDialog and PlaceDetailWindow: history/historywidgets.h.
 
 }  // namespace tarsel

@@ -55,6 +55,11 @@ TEST(Tour, EveryRunSavesItsWindowsAsRealPictures)
         {"TEMSILCI", {"cari-secimi", "ana-pencere"}},
         {"BILINMEYEN", {"giris", "istek-formu"}},
         {"GUNCELLEME", {"giris", "guncelleme"}},
+        // The previous orders and the windows they lead to.
+        {"BAYI", {"onceki-siparisler", "siparis-ayrintisi", "tum-siparisler", "stok-siparisleri"}},
+        {"SATIS", {"onceki-siparisler", "siparis-ayrintisi", "tum-siparisler", "stok-siparisleri",
+                   "rapor-alinan-siparisler", "rapor-alinan-siparisler-acik", "rapor-satilan-stoklar"}},
+        {"TEMSILCI", {"rapor-alinan-siparisler", "rapor-satilan-stoklar"}},
         // The statement and the balances.
         {"BAYI", {"cari-ekstre", "evrak-fatura", "evrak-tahsilat", "bakiyeler", "bakiye-degistir", "bakiyeler-pencere"}},
         {"SATIS", {"cari-ekstre", "evrak-fatura", "evrak-tahsilat", "bakiyeler", "bakiye-degistir", "bakiyeler-pencere"}},

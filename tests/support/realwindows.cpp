@@ -1,0 +1,124 @@
+#include "tests/support/realwindows.h"
+
+#include "controls/badgetabstyle.h"
+#include "grid/datagrid.h"
+#include "grid/gridmodel.h"
+#include "remote/application.h"
+#include "signin/girisform.h"
+#include "tests/support/clientsettings.h"
+#include "tests/support/serverprocess.h"
+#include "tests/support/uitestutil.h"
+#include "util/processexit.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarsel::test {
+
+int RunRealWindowTests(int argc, char **argv, const QString &machine, const QString &databaseConnection,
+                       const std::function<void(ServerProcess *)> &started)
+{
+    QTemporaryDir home;
+    UsePrivateHome(home.path());
+    // Headless on a screen of a common laptop size, unless a platform is chosen.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile screen(home.path() + "/screen.json");
+        screen.open(QIODevice::WriteOnly);
+        screen.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,)"
+                     R"("logicalBaseDpi":96,"dpr":1}]})");
+        screen.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
+    }
+
+    Application app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    InstallProgramStyle();
+    QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // The deployment settings point at the demo server; this machine's own
+    // identifier is made the test machine's.
+    ServerProcess server;
+    if (!StartDemoServerForClient(server, home.path(), machine)) return 1;
+    started(&server);
+
+    int rc = 1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databaseConnection);
+        db.setDatabaseName(server.databasePath());
+        if (db.open()) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+            SetEndProcessHook([](int code) { ADD_FAILURE() << "the program was ended with code " << code; });
+            rc = RUN_ALL_TESTS();
+            SetEndProcessHook({});
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(databaseConnection);
+    started(nullptr);
+    const int stopped = server.stop();
+    return rc != 0 ? rc : (stopped == 0 ? 0 : 1);
+}
+
+void RegisterMachineTo(const QString &databaseConnection, const QString &machine, const char *user)
+{
+    QSqlDatabase db = QSqlDatabase::database(databaseConnection);
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral("DELETE FROM machines WHERE bilgisayar_id = ?")));
+    q.addBindValue(machine);
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.prepare(
+        QStringLiteral("INSERT INTO machines (bilgisayar_id, sirano) SELECT ?, sirano FROM users WHERE adi = ?")));
+    q.addBindValue(machine);
+    q.addBindValue(QString::fromUtf8(user));
+    ASSERT_TRUE(q.exec());
+}
+
+void SignInAs(const char *user)
+{
+    WhenModal<Tgirisform>([user](Tgirisform *g) {
+        g->adi->clear();
+        g->sifre->clear();
+        QTest::keyClicks(g->adi, QString::fromUtf8(user).toLower());
+        QTest::keyClicks(g->sifre, QStringLiteral("1234"));
+        g->benihatirla->setChecked(false);
+        QMetaObject::invokeMethod(g->Button1, "click", Qt::QueuedConnection);
+    });
+}
+
+void ClickTab(QTabWidget *tabs, QWidget *page)
+{
+    QTabBar *bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+}
+
+void DoubleClickRow(DataGrid *grid, int sourceRow, const QString &column)
+{
+    grid->setFocusedSourceRow(sourceRow);
+    QTableView *view = grid->view();
+    const QModelIndex index =
+        view->model()->index(grid->viewModel()->rowOfSourceRow(sourceRow), grid->columnIndex(column));
+    view->scrollTo(index);
+    const QPoint p = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
+}
+
+int RowWhere(const DataTable &table, const std::function<bool(std::size_t)> &wanted)
+{
+    for (std::size_t r = 0; r < table.rowCount(); ++r)
+        if (wanted(r)) return int(r);
+    return -1;
+}
+
+}  // namespace tarsel::test
