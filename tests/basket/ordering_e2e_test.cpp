@@ -114,22 +114,6 @@ void SignIn(const char *user, QPointer<Tgirisform> *seen = nullptr)
     });
 }
 
-// The grid cell of a table row in a column, as the view shows it.
-QPoint CellCentre(DataGrid *grid, int sourceRow, const QString &column)
-{
-    QTableView *view = grid->view();
-    const int viewRow = grid->viewModel()->rowOfSourceRow(sourceRow);
-    const QRect r = view->visualRect(view->model()->index(viewRow, grid->columnIndex(column)));
-    return r.center();
-}
-
-void DoubleClickRow(DataGrid *grid, int sourceRow, const QString &column)
-{
-    const QPoint p = CellCentre(grid, sourceRow, column);
-    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, p);
-}
-
 void ShowTab(TForm1 &f, QWidget *page)
 {
     QTabBar *bar = f.sPageControl1->tabBar();

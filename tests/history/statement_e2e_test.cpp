@@ -104,16 +104,6 @@ void ShowTab(TForm1 &f, QWidget *page)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.sPageControl1->indexOf(page)).center());
 }
 
-void DoubleClickRow(DataGrid *grid, int sourceRow, const QString &column)
-{
-    QTableView *view = grid->view();
-    const QModelIndex index = view->model()->index(grid->viewModel()->rowOfSourceRow(sourceRow), grid->columnIndex(column));
-    view->scrollTo(index);
-    const QPoint p = view->visualRect(index).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
-}
-
 struct Window {
     TForm1 form;
     StatementScreens *screens = nullptr;
