@@ -64,6 +64,10 @@ fi
 echo "tour: server on port $PORT, web on port $WEBPORT"
 WEB="http://127.0.0.1:$WEBPORT/"
 
+# A large document first in the documents tab, so that the tour pictures a
+# download under way (the demo's own documents arrive at once).
+sqlite3 "$DATA/tarsel.db" "INSERT INTO documents (sira, aciklama, dosya_adi, icerik, boyut, aktif) VALUES (1, 'Tüm Ürün Resimleri (arşiv)', 'Tüm Ürün Resimleri.zip', randomblob(40000000), 40000000, 1);"
+
 # This machine's own identifier, without any alias.
 : > "$WORK/empty.conf"
 RAW_ID=$(TARSEL_CONFIG="$WORK/empty.conf" "$CLIENT" --print-computer-id 2>/dev/null | tail -1)

@@ -144,6 +144,16 @@ void AddPromoTour(TourDriver &tour, TForm1 &form, PromoScreens &promo)
             QMetaObject::invokeMethod(
                 p->documents, [p] { p->documents->DownloadButtonClick(0); }, Qt::QueuedConnection);
         });
+        // The picture of a download under way is taken as the progress
+        // first shows a part of the document (the tour's server holds a
+        // large one first in the list); a download too quick for that is
+        // pictured by the next step.
+        auto underWay = std::make_shared<bool>(false);
+        QObject::connect(p->documents, &DocumentsPage::progressChanged, f, [f, save, underWay](qint32, int percent) {
+            if (*underWay || percent <= 0 || percent >= 100) return;
+            *underWay = true;
+            save(f, QStringLiteral("dosya-indiriliyor"));
+        });
         run->add(QStringLiteral("download question"),
                  [p] { return Modal<QMessageBox>() || p->documents->dosyatable.rowCount() == 0; }, [save] {
                      if (auto *box = Modal<QMessageBox>()) {
@@ -152,7 +162,10 @@ void AddPromoTour(TourDriver &tour, TForm1 &form, PromoScreens &promo)
                              if (b->text() == QStringLiteral("Evet")) TourDriver::Click(b);
                      }
                  });
-        run->add(QStringLiteral("download under way"), idle, [f, save] { save(f, QStringLiteral("dosya-indiriliyor")); });
+        run->add(QStringLiteral("download under way"), idle, [f, save, underWay] {
+            if (!*underWay) save(f, QStringLiteral("dosya-indiriliyor"));
+            *underWay = true;
+        });
         run->add(QStringLiteral("download done"), [p] { return p->documents->downloadsDone() > 0 || p->documents->dosyatable.rowCount() == 0; },
                  [f, save] { save(f, QStringLiteral("dosya-indirildi")); });
         run->add(QStringLiteral("contact tab"), idle, [f] { ClickTab(*f, f->iletisim); });
