@@ -1,4 +1,5 @@
 #include "app/tour/orderingtour.h"
+#include "app/tour/screentour.h"
 
 #include "app/mainwindow.h"
 #include "basket/basketlogic.h"
@@ -28,45 +29,6 @@
 #include <QTimer>
 
 namespace tarsel {
-
-namespace {
-
-void PostClick(QWidget *w, QPoint p = QPoint(-1, -1), bool twice = false)
-{
-    if (!w) return;
-    const QPointF at = p.x() < 0 ? QPointF(w->rect().center()) : QPointF(p);
-    const QPointF global = w->mapToGlobal(at);
-    auto post = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QCoreApplication::postEvent(w, new QMouseEvent(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier));
-    };
-    post(QEvent::MouseButtonPress, Qt::LeftButton);
-    post(QEvent::MouseButtonRelease, Qt::NoButton);
-    if (twice) {
-        post(QEvent::MouseButtonDblClick, Qt::LeftButton);
-        post(QEvent::MouseButtonRelease, Qt::NoButton);
-    }
-}
-
-void PostKey(QWidget *w, int key, const QString &text = QString())
-{
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-}
-
-void PostText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text) PostKey(w, ch.isLetter() ? int(ch.toUpper().unicode()) : int(ch.unicode()), QString(ch));
-}
-
-template <class T> T *Modal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
-
-void ClickTab(TForm1 *f, QWidget *page)
-{
-    QTabBar *bar = f->sPageControl1->tabBar();
-    PostClick(bar, bar->tabRect(f->sPageControl1->indexOf(page)).center());
-}
-
-}  // namespace
 
 OrderingTour::OrderingTour(TForm1 &form, OrderingPath &path, Save save, QObject *parent)
     : QObject(parent),
