@@ -10,8 +10,8 @@ PACKAGES=(
   qt6-websockets-dev qt6-svg-dev qt6-webengine-dev qt6-image-formats-plugins qt6-translations-l10n
   libboost-dev
   libxlsxwriter-dev libminizip-dev
-  rapidjson-dev libsimdjson-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libsimdjson-dev
+  libgtest-dev libgmock-dev
   sqlite3 postgresql postgresql-client
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
