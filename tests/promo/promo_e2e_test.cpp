@@ -27,6 +27,7 @@
 #include "signin/kullanicikayit.h"
 #include "tests/support/clientsettings.h"
 #include "tests/support/push_notify.h"
+#include "tests/support/realwindows.h"
 #include "tests/support/serverprocess.h"
 #include "tests/support/uitestutil.h"
 #include "util/processexit.h"
@@ -571,39 +572,7 @@ TEST(PromoWindow, ContactPageWebSiteAndMenu)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    UsePrivateHome(home.path());
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        QFile screen(home.path() + "/screen.json");
-        screen.open(QIODevice::WriteOnly);
-        screen.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,)"
-                     R"("logicalBaseDpi":96,"dpr":1}]})");
-        screen.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
-    }
-    PrepareWebEngine();
-    Application app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    InstallProgramStyle();
-    QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
-    ::testing::InitGoogleTest(&argc, argv);
-
-    ServerProcess server;
-    if (!StartDemoServerForClient(server, home.path(), kMachine)) return 1;
-    g_server = &server;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("promotest"));
-    db.setDatabaseName(server.databasePath());
-    if (!db.open()) return 1;
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-
-    SetEndProcessHook([](int code) { ADD_FAILURE() << "the program was ended with code " << code; });
-    const int rc = RUN_ALL_TESTS();
-    SetEndProcessHook({});
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("promotest"));
-    g_server = nullptr;
-    const int stopped = server.stop();
-    return rc != 0 ? rc : (stopped == 0 ? 0 : 1);
+    return RunRealWindowTests(
+        argc, argv, kMachine, QStringLiteral("promotest"), [](ServerProcess *s) { g_server = s; },
+        [] { PrepareWebEngine(); });
 }

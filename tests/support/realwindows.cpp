@@ -25,7 +25,8 @@
 namespace tarsel::test {
 
 int RunRealWindowTests(int argc, char **argv, const QString &machine, const QString &databaseConnection,
-                       const std::function<void(ServerProcess *)> &started)
+                       const std::function<void(ServerProcess *)> &started,
+                       const std::function<void()> &beforeApplication)
 {
     QTemporaryDir home;
     UsePrivateHome(home.path());
@@ -40,6 +41,7 @@ int RunRealWindowTests(int argc, char **argv, const QString &machine, const QStr
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
     }
 
+    if (beforeApplication) beforeApplication();
     Application app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     InstallProgramStyle();

@@ -26,8 +26,11 @@ class ServerProcess;
 // Sets everything up, runs the tests, tears down. `started` gets the
 // running server; the database connection is named `databaseConnection`.
 // Ending the program during a test is reported as a failure.
+// `beforeApplication` runs before the application object is made (e.g. the
+// web engine's preparation).
 int RunRealWindowTests(int argc, char **argv, const QString &machine, const QString &databaseConnection,
-                       const std::function<void(ServerProcess *)> &started);
+                       const std::function<void(ServerProcess *)> &started,
+                       const std::function<void()> &beforeApplication = {});
 
 // Registers `machine` to the demo user `user` in the server's database.
 void RegisterMachineTo(const QString &databaseConnection, const QString &machine, const char *user);
