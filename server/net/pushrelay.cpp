@@ -7,10 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -44,22 +43,13 @@ public:
     void open()
     {
         close();
-        QSqlDatabase db = QSqlDatabase::addDatabase(settings_.driverName(), kConnection);
-        db.setDatabaseName(settings_.databaseName);
-        if (!settings_.host.isEmpty()) db.setHostName(settings_.host);
-        if (settings_.port > 0) db.setPort(settings_.port);
-        db.setUserName(settings_.user);
-        db.setPassword(settings_.password);
-        db.setConnectOptions(settings_.connectOptions);
-        if (!db.open()) throw DbError(db.lastError().text().toStdString(), true);
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT current_schema()")) || !q.next())
-            throw DbError(q.lastError().text().toStdString(), true);
-        channel_ = ChannelOf(q.value(0).toString());
-        if (!db.driver()->subscribeToNotification(channel_))
-            throw DbError("LISTEN " + channel_.toStdString() + ": " + db.driver()->lastError().text().toStdString(),
-                          true);
-        connect(db.driver(), &QSqlDriver::notification, this,
+        db_ = std::make_unique<Db>(settings_, QStringLiteral("tarsel-push-relay"));
+        channel_ = ChannelOf(db_->scalar(QStringLiteral("SELECT current_schema()")).toString());
+        backendPid_ = db_->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        QSqlDriver *driver = db_->database().driver();
+        if (!driver->subscribeToNotification(channel_))
+            throw DbError("LISTEN " + channel_.toStdString() + ": " + driver->lastError().text().toStdString(), true);
+        connect(driver, &QSqlDriver::notification, this,
                 [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
                     received(name, source, payload);
                 });
@@ -68,14 +58,8 @@ public:
 
     void close()
     {
-        if (QSqlDatabase::contains(kConnection)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(kConnection, false);
-                if (db.isOpen()) db.driver()->unsubscribeFromNotification(channel_);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(kConnection);
-        }
+        if (db_ && db_->database().isOpen()) db_->database().driver()->unsubscribeFromNotification(channel_);
+        db_.reset();
         open_ = false;
     }
 
@@ -85,12 +69,10 @@ public:
             LogWarning("Bildirim diğer sunuculara iletilemedi: veritabanı bağlantısı yok");
             return;
         }
-        QSqlQuery q(QSqlDatabase::database(kConnection, false));
-        q.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
-        q.addBindValue(channel_);
-        q.addBindValue(QString::fromUtf8(payload));
-        if (!q.exec()) {
-            LogWarning("Bildirim diğer sunuculara iletilemedi: " + q.lastError().text().toStdString());
+        try {
+            db_->exec(QStringLiteral("SELECT pg_notify(?, ?)"), {channel_, QString::fromUtf8(payload)});
+        } catch (const DbError &e) {
+            LogWarning(std::string("Bildirim diğer sunuculara iletilemedi: ") + e.what());
             open_ = false;  // checked again by the timer
         }
     }
@@ -99,9 +81,15 @@ public:
     void check()
     {
         if (open_) {
-            QSqlQuery q(QSqlDatabase::database(kConnection, false));
-            if (q.exec(QStringLiteral("SELECT 1"))) return;
-            LogWarning("Bildirim aktarımının veritabanı bağlantısı koptu: " + q.lastError().text().toStdString());
+            // Db opens a lost connection again by itself, without the LISTEN:
+            // another server process behind the connection means listening
+            // again.
+            try {
+                if (db_->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt() == backendPid_) return;
+                LogWarning("Bildirim aktarımının veritabanı bağlantısı yenilendi");
+            } catch (const DbError &e) {
+                LogWarning(std::string("Bildirim aktarımının veritabanı bağlantısı koptu: ") + e.what());
+            }
         }
         try {
             open();
@@ -127,8 +115,9 @@ private:
         });
     }
 
-    static inline const QString kConnection = QStringLiteral("tarsel-push-relay");
     DbSettings settings_;
+    std::unique_ptr<Db> db_;
+    int backendPid_ = 0;  // of the connection that listens
     PushHub &hub_;
     QString channel_;
     bool open_ = false;
@@ -146,6 +135,11 @@ struct PushRelay::Impl {
 PushRelay::PushRelay(DbSettings settings, PushHub &hub) : impl_(new Impl{std::move(settings), hub})
 {
     impl_->thread.setObjectName(QStringLiteral("push-relay"));
+    // The relay's connection under a name of its own in pg_stat_activity.
+    QStringList options = impl_->settings.connectOptions.split(u';', Qt::SkipEmptyParts);
+    options.removeIf([](const QString &o) { return o.startsWith(QLatin1String("application_name=")); });
+    options << QStringLiteral("application_name=tarsel-push-relay");
+    impl_->settings.connectOptions = options.join(u';');
 }
 
 PushRelay::~PushRelay()

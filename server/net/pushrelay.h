@@ -5,10 +5,11 @@
 // channel "tarsel_push_<schema>"), to the push clients of every other
 // instance on the same schema. On SQLite there is one instance and no relay.
 //
-// The relay keeps one database connection of its own on a thread of its own
-// (a Qt event loop: notifications arrive on the connection's socket). A lost
-// connection is opened again every few seconds; notifications sent while it
-// is lost do not reach this instance.
+// The relay keeps one database connection of its own (application_name
+// "tarsel-push-relay") on a thread of its own (a Qt event loop:
+// notifications arrive on the connection's socket). A lost connection is
+// opened again, and listens again, within a few seconds; notifications sent
+// while it is lost do not reach this instance.
 
 #include "server/db/pool.h"
 

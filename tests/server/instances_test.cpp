@@ -37,9 +37,7 @@ Database EmptyDatabase(bool postgres)
     Database d;
     if (postgres) {
         d.schema = std::make_unique<PgTestSchema>();
-        const QString base = PgTestConnectionString();
-        d.url = base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") +
-                d.schema->name();
+        d.url = d.schema->url();
         d.settings = d.schema->settings();
     } else {
         d.dir = std::make_unique<QTemporaryDir>();
@@ -138,6 +136,21 @@ TEST(InstancesOnPostgreSQL, ANotificationToOneReachesThePushClientsOfBoth)
     EXPECT_EQ(answered(onB), "son");
     EXPECT_EQ(answered(onA), "son");
     third.get();
+
+    // The relays' connections cut by the database: they listen again within
+    // seconds, and a notification through A reaches B's client again.
+    {
+        server::Db admin(server::ParseConnectionString(a.databaseUrl()), QStringLiteral("instances-admin"));
+        admin.scalar(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                    "WHERE application_name = 'tarsel-push-relay'"));
+    }
+    for (int i = 0; i < 200 && b.log().find("Bildirim aktarımı yeniden dinliyor") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(b.log().find("Bildirim aktarımı yeniden dinliyor"), std::string::npos) << b.log();
+    auto again = notifyThrough(a, "yeniden");
+    EXPECT_EQ(answered(onA), "yeniden");
+    EXPECT_EQ(answered(onB), "yeniden");
+    again.get();
     EXPECT_EQ(b.stop(), 0) << b.log();
     EXPECT_EQ(a.stop(), 0) << a.log();
 }
