@@ -218,8 +218,7 @@ int main(int argc, char **argv)
     QString url = QStringLiteral("sqlite:") + dataDir + QStringLiteral("/bench.db");
     if (!forceSqlite && test::PgTestAvailable()) {
         pg = std::make_unique<test::PgTestSchema>();
-        const QString base = test::PgTestConnectionString();
-        url = base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") + pg->name();
+        url = pg->url();
     }
     const server::DbSettings settings = server::ParseConnectionString(url, dataDir);
     std::printf("bench-search: %s, %d generated items, %d clients, %d s\n", qPrintable(settings.describe()), items,

@@ -173,10 +173,20 @@ QString ApplyDialect(const QString &sql, Dialect dialect)
 // The first key of the advisory lock ("tars"); the second is the schema's.
 constexpr int kSchemaLockKey = 0x74617273;
 
+namespace {
+
+// PostgreSQL: the transaction advisory lock of the schema.
+void TakeAdvisoryLock(Db &db)
+{
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(kSchemaLockKey));
+}
+
+}  // namespace
+
 void TakeSchemaLock(Db &db)
 {
     if (db.dialect() == Dialect::PostgreSQL)
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(kSchemaLockKey));
+        TakeAdvisoryLock(db);
     else
         db.exec(QStringLiteral("DELETE FROM schema_version WHERE version < 0"));
 }
@@ -203,8 +213,7 @@ MigrationReport RunMigrations(Db &db, const std::vector<Migration> &migrations)
     // the others wait for it (PostgreSQL fails the second CREATE ... IF NOT
     // EXISTS of a race instead of waiting).
     db.transaction([&] {
-        if (db.dialect() == Dialect::PostgreSQL)
-            db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(kSchemaLockKey));
+        if (db.dialect() == Dialect::PostgreSQL) TakeAdvisoryLock(db);  // SQLite: the CREATE takes the write lock
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version ("
                                "version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)"));
         // Which older servers may serve each migration (added later than

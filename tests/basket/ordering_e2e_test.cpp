@@ -101,24 +101,7 @@ DataTable ServerBasket(qint32 carino)
     return proxy.SepetVer2(carino);
 }
 
-void SignIn(const char *user, QPointer<Tgirisform> *seen = nullptr)
-{
-    WhenModal<Tgirisform>([user, seen](Tgirisform *g) {
-        if (seen) *seen = g;
-        g->adi->clear();
-        g->sifre->clear();
-        QTest::keyClicks(g->adi, QString::fromUtf8(user).toLower());
-        QTest::keyClicks(g->sifre, QStringLiteral("1234"));
-        g->benihatirla->setChecked(false);
-        QMetaObject::invokeMethod(g->Button1, "click", Qt::QueuedConnection);
-    });
-}
 
-void ShowTab(TForm1 &f, QWidget *page)
-{
-    QTabBar *bar = f.sPageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.sPageControl1->indexOf(page)).center());
-}
 
 struct Window {
     TForm1 form;
@@ -131,7 +114,7 @@ struct Window {
     }
     bool start(const char *user)
     {
-        SignIn(user);
+        SignInAs(user);
         if (!form.FormCreate()) return false;
         form.resize(1400, 820);
         form.show();
@@ -208,7 +191,7 @@ TEST(OrderingPath, DealerSearchesAddsAndSendsAnOrder)
     ASSERT_TRUE(dialogSeen);
 
     // The basket tab: the new line, the totals over the selected lines.
-    ShowTab(f, f.ssepet);
+    ClickTab(f.sPageControl1, f.ssepet);
     const DataTable &sepet = p.basket->sepet;
     ASSERT_EQ(sepet.rowCount(), before.rowCount() + 1);
     EXPECT_EQ(f.sPageControl1->tabText(1), QString::number(sepet.rowCount()) + "=Sepet");
@@ -303,19 +286,19 @@ TEST(OrderingPath, AnItemInTheBasketOpensItsLineAndTheTabsLoadWhenShown)
     int loads = 0;
     QObject::connect(p.newItems, &PromotedItemsPage::loadFinished, [&] { ++loads; });
     QObject::connect(p.campaign, &PromotedItemsPage::loadFinished, [&] { ++loads; });
-    ShowTab(f, f.syeniler);
+    ClickTab(f.sPageControl1, f.syeniler);
     ASSERT_TRUE(WaitFor([&] { return loads == 1; }));
     EXPECT_EQ(f.sPageControl1->tabText(f.sPageControl1->indexOf(f.syeniler)),
               QString::number(p.newItems->table.rowCount()) + "=Yeni Stoklar");
-    ShowTab(f, f.skampanyali);
+    ClickTab(f.sPageControl1, f.skampanyali);
     ASSERT_TRUE(WaitFor([&] { return loads == 2; }));
-    ShowTab(f, f.syeniler);
+    ClickTab(f.sPageControl1, f.syeniler);
     ASSERT_TRUE(WaitFor([&] { return loads == 3; }));
     ASSERT_GT(p.campaign->table.rowCount(), 0u);
 
     // A line of the basket found through the stock list opens for change.
     const QString code = basket.text(0, "BARKOD");
-    ShowTab(f, f.sstoklistesi);
+    ClickTab(f.sPageControl1, f.sstoklistesi);
     f.araedit->setText(code);
     QTest::mouseClick(f.SpeedButton2, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !p.search->searching(); }));
@@ -352,7 +335,7 @@ TEST(OrderingPath, SalesStaffChangeALineWithItsOwnRates)
     });
     ASSERT_TRUE(w.start("SATIS"));
     ASSERT_EQ(f.sbilgi.CARINO(), 1201);
-    ShowTab(f, f.ssepet);
+    ClickTab(f.sPageControl1, f.ssepet);
     DataTable &sepet = p.basket->sepet;
     ASSERT_GT(sepet.rowCount(), 0u);
     const qint32 sirano = sepet.int32(0, "SIRANO");

@@ -86,23 +86,7 @@ std::unique_ptr<DSConnection> Direct()
     return c;
 }
 
-void SignIn(const char *user)
-{
-    WhenModal<Tgirisform>([user](Tgirisform *g) {
-        g->adi->clear();
-        g->sifre->clear();
-        QTest::keyClicks(g->adi, QString::fromUtf8(user).toLower());
-        QTest::keyClicks(g->sifre, QStringLiteral("1234"));
-        g->benihatirla->setChecked(false);
-        QMetaObject::invokeMethod(g->Button1, "click", Qt::QueuedConnection);
-    });
-}
 
-void ShowTab(TForm1 &f, QWidget *page)
-{
-    QTabBar *bar = f.sPageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.sPageControl1->indexOf(page)).center());
-}
 
 struct Window {
     TForm1 form;
@@ -116,7 +100,7 @@ struct Window {
     }
     bool start(const char *user)
     {
-        SignIn(user);
+        SignInAs(user);
         if (!form.FormCreate()) return false;
         form.resize(1300, 740);
         form.show();
@@ -147,7 +131,7 @@ TEST(Statement, DealerSeesTheRunningBalanceAndOpensAnInvoiceAndACardReceipt)
     const qint32 carino = f.sbilgi.CARINO();
 
     StatementPage &page = *w.screens->statement;
-    ShowTab(f, f.sccariekstre);
+    ClickTab(f.sPageControl1, f.sccariekstre);
     ASSERT_TRUE(WaitFor([&] { return !page.loading() && page.EKSTRE.rowCount() > 0; }));
     EXPECT_TRUE(f.H1->isEnabled());
 
@@ -265,7 +249,7 @@ TEST(Balances, DealerChangesAnOutstandingQuantityWithinTheRange)
     MessageWatcher messages({QStringLiteral("Evet"), QStringLiteral("Tamam")});
     ASSERT_TRUE(w.start("BAYI"));
 
-    ShowTab(f, f.sTabbakiyeler);
+    ClickTab(f.sPageControl1, f.sTabbakiyeler);
     ASSERT_TRUE(w.balances());
     Tbakiyesiparisler &b = *w.balances();
     ASSERT_GT(b.bakiyesepet.rowCount(), 0u);
@@ -329,7 +313,7 @@ TEST(Balances, DealerChangesAnOutstandingQuantityWithinTheRange)
     EXPECT_EQ(after.number(std::size_t(RowOfLine(after, line)), "KALAN"), 3);
 
     // Shown again: a new window, fetched again.
-    ShowTab(f, f.sTabbakiyeler);
+    ClickTab(f.sPageControl1, f.sTabbakiyeler);
     ASSERT_TRUE(w.balances());
     EXPECT_EQ(w.balances()->bakiyesepet.rowCount(), after.rowCount());
 }
@@ -367,7 +351,7 @@ TEST(Balances, SalesStaffSeeAnAccountFromTheConsoleAndChangeAPrice)
     EXPECT_TRUE(consoleBalances);
     ASSERT_EQ(f.sbilgi.CARINO(), 1201);
 
-    ShowTab(f, f.sTabbakiyeler);
+    ClickTab(f.sPageControl1, f.sTabbakiyeler);
     ASSERT_TRUE(w.balances());
     Tbakiyesiparisler &b = *w.balances();
     ASSERT_GT(b.bakiyesepet.rowCount(), 0u);

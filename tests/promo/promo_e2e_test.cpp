@@ -75,17 +75,6 @@ void registerMachine(const char *user)
         {kMachine, QString::fromUtf8(user)});
 }
 
-void SignIn(const char *user)
-{
-    WhenModal<Tgirisform>([user](Tgirisform *g) {
-        g->adi->clear();
-        g->sifre->clear();
-        QTest::keyClicks(g->adi, QString::fromUtf8(user).toLower());
-        QTest::keyClicks(g->sifre, QStringLiteral("1234"));
-        g->benihatirla->setChecked(false);
-        QMetaObject::invokeMethod(g->Button1, "click", Qt::QueuedConnection);
-    });
-}
 
 // Steps run one after another from a timer, each when its condition holds:
 // what a user does inside a modal window's own event loop.
@@ -133,7 +122,7 @@ struct Window {
     }
     bool start(const char *user)
     {
-        SignIn(user);
+        SignInAs(user);
         if (!form.FormCreate()) return false;
         form.resize(1400, 820);
         form.show();
@@ -142,11 +131,6 @@ struct Window {
     QString tabText(QWidget *page) const { return form.sPageControl1->tabText(form.sPageControl1->indexOf(page)); }
 };
 
-void ShowTab(TForm1 &f, QWidget *page)
-{
-    QTabBar *bar = f.sPageControl1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f.sPageControl1->indexOf(page)).center());
-}
 
 const QRegularExpression kCount(QStringLiteral("^\\d+="));
 
@@ -258,7 +242,7 @@ TEST(PromoWindow, AdvertsLeadToTheNewItemsTabAndToASearch)
     EXPECT_EQ(f.sPageControl1->currentWidget(), f.syeniler);
 
     // From the announcements tab: the "yağ filtresi" advert runs that search.
-    ShowTab(f, f.sTabSheetduyuru);
+    ClickTab(f.sPageControl1, f.sTabSheetduyuru);
     AnnouncementsPage *ann = w.promo->announcements;
     ASSERT_TRUE(WaitFor([&] { return ann->loadsDone() > 0; }));
     ASSERT_EQ(ann->table.rowCount(), 4u);
@@ -303,7 +287,7 @@ TEST(PromoWindow, ADocumentDownloadsWithProgressOntoTheDesktop)
     std::vector<int> progress;
     QObject::connect(docs, &DocumentsPage::progressChanged, [&progress](qint32, int p) { progress.push_back(p); });
 
-    ShowTab(f, f.tabdosyalar);
+    ClickTab(f.sPageControl1, f.tabdosyalar);
     ASSERT_TRUE(WaitFor([&] { return docs->tableOpen; }));
     QSqlQuery q = sql(QStringLiteral("SELECT COUNT(*) FROM documents WHERE aktif = 1"));
     ASSERT_TRUE(q.next());
@@ -562,11 +546,11 @@ TEST(PromoWindow, ContactPageWebSiteAndMenu)
     ASSERT_EQ(urls.size(), 1);
     EXPECT_EQ(urls.front(), QUrl(f.WebSiteItem->text()));
 
-    ShowTab(f, f.iletisim);
+    ClickTab(f.sPageControl1, f.iletisim);
     ASSERT_NE(w.promo->WebBrowser1, nullptr);
     EXPECT_EQ(w.promo->WebBrowser1->url().toString(), f.WebSiteItem->text() + "iletisim.html");
-    ShowTab(f, f.sstoklistesi);
-    ShowTab(f, f.iletisim);
+    ClickTab(f.sPageControl1, f.sstoklistesi);
+    ClickTab(f.sPageControl1, f.iletisim);
     EXPECT_EQ(w.promo->contactLoads(), 2);
 }
 

@@ -37,10 +37,7 @@ public:
         QStringList args{"--demo", "--machine", "HIST-PC"};
         if (PgTestAvailable()) {
             pg_ = std::make_unique<PgTestSchema>();
-            const QString base = PgTestConnectionString();
-            args << "--db"
-                 << base + (base.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
-                        QStringLiteral("options=-csearch_path%3D") + pg_->name();
+            args << "--db" << pg_->url();
         }
         process.start(args);
         if (pg_) {

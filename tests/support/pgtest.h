@@ -48,6 +48,13 @@ public:
 
     const QString &name() const { return name_; }
 
+    // The connection string (for --db) whose search_path is the test schema.
+    QString url() const
+    {
+        const QString base = PgTestConnectionString();
+        return base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") + name_;
+    }
+
     // Connection settings whose search_path is the test schema.
     server::DbSettings settings() const
     {

@@ -188,9 +188,7 @@ void ServerProcess::start(const QStringList &extraArgs, std::chrono::millisecond
             throw std::logic_error("ServerProcess: PostgreSQL needs a QCoreApplication (include "
                                    "tests/support/qtcoreapp.h)");
         pg_ = std::make_unique<PgTestSchema>();
-        const QString base = PgTestConnectionString();
-        databaseUrl_ = base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") +
-                       pg_->name();
+        databaseUrl_ = pg_->url();
         // Test servers run side by side on one PostgreSQL: keep the
         // connections per server low.
         dbArgs_ << QStringLiteral("--db-threads") << QStringLiteral("2");
