@@ -5,10 +5,27 @@
 #include "promo/promoscreens.h"
 #include "remote/remotecall.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace tarsel {
+
+namespace {
+// Calls `resized` after any watched widget changed its size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(std::function<void()> resized, QObject *parent) : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) resized_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> resized_;
+};
+}  // namespace
 
 PromoScreens *InstallPromo(TForm1 &f)
 {
@@ -31,6 +48,14 @@ PromoScreens *InstallPromo(TForm1 &f)
     h.mailItem = f.M1;
     h.requestItem = f.N4;
     h.webSiteItem = f.WebSiteItem;
+    h.banners.GifResim1 = f.GifResim1;
+    h.banners.RxGIFAnimator2 = f.RxGIFAnimator2;
+    h.banners.Panel5 = f.Panel5;
+    h.banners.kayanyazi = f.kayanyazi;
+    h.banners.RealTimeMarquee1 = f.RealTimeMarquee1;
+    h.banners.Image3 = f.Image3;
+    h.banners.topBannerRoom = [&f] { return f.TopBannerRoom(); };
+    h.banners.searchBannerPlace = [&f] { return f.SearchBannerPlace(); };
 
     // The push refresh runs the start-up batch's steps up to the badges, in
     // the same order, with the hooks as they are when the notification comes.
@@ -55,6 +80,15 @@ PromoScreens *InstallPromo(TForm1 &f)
     };
 
     auto *promo = new PromoScreens(h, &f);
+    BannerTicker *banners = promo->banners;
+    f.hooks.LoadTickerText = [banners] { banners->LoadTickerText(); };
+    f.hooks.BannerREsimAl = [banners] { banners->BannerREsimAl(); };
+    f.hooks.BannerREsimAlUst = [banners] { banners->BannerREsimAlUst(); };
+    f.hooks.BannerREsimAlAlt = [banners] { banners->BannerREsimAlAlt(); };
+    // The upper banners follow the header's and the search strip's size.
+    auto *refit = new ResizeWatcher([banners] { banners->FitBanners(); }, promo);
+    f.Panel1->installEventFilter(refit);
+    f.Panel2->installEventFilter(refit);
     f.hooks.AcilisReklamAdetAl = [promo] { promo->AcilisReklamAdetAl(); };
     f.hooks.BalonYaz = [promo] { promo->BalonYaz(); };
     f.hooks.ShowOpeningAdverts = [promo] { promo->ShowOpeningAdverts(); };

@@ -4,6 +4,7 @@
 #include "controls/appicons.h"
 #include "controls/badgecaption.h"
 #include "controls/pagecontrol.h"
+#include "controls/realtimemarquee.h"
 #include "grid/datagrid.h"
 #include "grid/gridicons.h"
 #include "history/seccari.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace tarsel {
@@ -199,12 +201,11 @@ void TForm1::buildHeader(QWidget *parent)
 
     GifResim1 = new TGifResim(Panel1);
     GifResim1->setObjectName(QStringLiteral("GifResim1"));
-    // Empty until a banner arrives; it gives way to the labels when the window is narrow.
-    GifResim1->setMinimumSize(0, 96);
-    GifResim1->setMaximumSize(300, 96);
-    GifResim1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Empty until a banner arrives; then as large as its picture (scaled
+    // down only where the header is lower or too narrow for it).
+    GifResim1->setFixedSize(0, 0);
     GifResim1->setAlignment(Qt::AlignCenter);
-    h->addWidget(GifResim1);
+    h->addWidget(GifResim1, 0, Qt::AlignVCenter);
 
     Button3 = new QToolButton(Panel1);
     Button3->setObjectName(QStringLiteral("Button3"));
@@ -253,6 +254,28 @@ void TForm1::buildFilterStrip(QWidget *parent)
     musteritus->setGeometry(880, 60, 200, 52);
     musteritus->hide();
     connect(musteritus, &QPushButton::clicked, this, [this] { SwitchCustomer(); });
+
+    RxGIFAnimator2 = new TGifResim(Panel2);
+    RxGIFAnimator2->setObjectName(QStringLiteral("RxGIFAnimator2"));
+    RxGIFAnimator2->setAlignment(Qt::AlignCenter);
+    RxGIFAnimator2->setGeometry(SearchBannerPlace().x(), SearchBannerPlace().y(), 0, 0);
+    RxGIFAnimator2->hide();
+}
+
+QRect TForm1::SearchBannerPlace() const
+{
+    // Right of the search group, above the busy indicators (which start 60
+    // pixels down) and "Başka Cari Seç".
+    constexpr int left = 708, top = 2, height = 56;
+    return QRect(left, top, std::max(0, Panel2->width() - left - 8), height);
+}
+
+QSize TForm1::TopBannerRoom() const
+{
+    // The labels keep at least 380 pixels; the banner is never taller than the header.
+    const int width = Panel1->width() - Image1->width() - Button3->width() - 380;
+    return QSize(std::max(100, width), Panel1->maximumHeight() < QWIDGETSIZE_MAX ? Panel1->maximumHeight()
+                                                                                 : Panel1->height());
 }
 
 void TForm1::buildTabs(QWidget *parent)
@@ -307,27 +330,33 @@ void TForm1::buildLegend(QWidget *parent)
 void TForm1::buildTicker(QWidget *parent)
 {
     Panel5 = strip(parent, "Panel5", 40);
-    auto *h = new QHBoxLayout(Panel5);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    kayanyazi = new QWidget(Panel5);
-    kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
-    kayanyazi->setFont([] {
+    auto *v = new QVBoxLayout(Panel5);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    const QFont tickerFont = [] {
         QFont f(QStringLiteral("Arial"));
         f.setPixelSize(24);
         return f;
-    }());
-    new QHBoxLayout(kayanyazi);
-    kayanyazi->layout()->setContentsMargins(0, 0, 0, 0);
-    RealTimeMarquee1 = new QWidget(Panel5);
+    }();
+    // The bottom banner scrolls above the news; both leave 5 % of the width
+    // between items.
+    RealTimeMarquee1 = new TRealTimeMarquee(Panel5);
     RealTimeMarquee1->setObjectName(QStringLiteral("RealTimeMarquee1"));
-    new QHBoxLayout(RealTimeMarquee1);
-    RealTimeMarquee1->layout()->setContentsMargins(0, 0, 0, 0);
+    RealTimeMarquee1->setFont(tickerFont);
+    RealTimeMarquee1->setSpacing(5);
+    RealTimeMarquee1->Items().Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    RealTimeMarquee1->setFixedHeight(0);
+    RealTimeMarquee1->hide();
+    kayanyazi = new TRealTimeMarquee(Panel5);
+    kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
+    kayanyazi->setFont(tickerFont);
+    kayanyazi->setSpacing(5);
+    kayanyazi->setFixedHeight(40);
     Image3 = new QLabel(Panel5);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->hide();
-    h->addWidget(kayanyazi, 3);
-    h->addWidget(RealTimeMarquee1, 1);
+    v->addWidget(RealTimeMarquee1);
+    v->addWidget(kayanyazi);
 }
 
 void TForm1::LayoutFilterPanel()

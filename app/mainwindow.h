@@ -36,6 +36,7 @@ class DataGrid;
 class PageControl;
 class StockSearchBox;
 class TGifResim;
+class TRealTimeMarquee;
 
 // Texts of the main window.
 inline const QString kMainCaption = QStringLiteral("Tarsel Otomotiv B2B Programı");
@@ -127,7 +128,7 @@ public:
     QLabel *kullanicilbl = nullptr;
     QLabel *cariadilbl = nullptr;
     QLabel *saticilbl = nullptr;
-    TGifResim *GifResim1 = nullptr;  // banner picture (empty until a banner arrives)
+    TGifResim *GifResim1 = nullptr;  // banner picture, sized to its picture (empty until a banner arrives)
     QToolButton *Button3 = nullptr;  // split button with the main menu
     QMenu *Genelmenu = nullptr;
     QAction *M1 = nullptr;           // "Mail Gönder"
@@ -148,6 +149,13 @@ public:
     TGifResim *gifstokara = nullptr, *gifyeniler = nullptr, *gifkampanyali = nullptr, *gifduyuru = nullptr,
               *gifekstre = nullptr, *gifoncekiler = nullptr, *gifdosyalar = nullptr;
     QPushButton *musteritus = nullptr;  // "Başka Cari Seç"
+    // The animated banner beside the search group, above the busy
+    // indicators and "Başka Cari Seç"; hidden until a picture comes.
+    TGifResim *RxGIFAnimator2 = nullptr;
+    // Where that banner goes in Panel2 (its picture is centred in it).
+    QRect SearchBannerPlace() const;
+    // How large the header's banner may be.
+    QSize TopBannerRoom() const;
 
     // ---- tabs ----
     PageControl *sPageControl1 = nullptr;
@@ -157,10 +165,10 @@ public:
 
     // ---- status legend and ticker strip ----
     QWidget *Panel3 = nullptr;
-    QWidget *Panel5 = nullptr;
-    QWidget *kayanyazi = nullptr;         // holder of the scrolling text ticker
-    QWidget *RealTimeMarquee1 = nullptr;  // holder of the picture ticker
-    QLabel *Image3 = nullptr;             // hidden picture holder
+    QWidget *Panel5 = nullptr;                     // 40 px, or the bottom banner's height + 40
+    TRealTimeMarquee *kayanyazi = nullptr;         // the news ticker (HTML), 40 px, at the bottom
+    TRealTimeMarquee *RealTimeMarquee1 = nullptr;  // the bottom banner ticker above it, hidden until a banner comes
+    QLabel *Image3 = nullptr;                      // holds the bottom banner (never shown)
 
     // ---- grid menus (attached by the grids of their screens) ----
     QMenu *popstok = nullptr;

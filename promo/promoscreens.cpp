@@ -59,6 +59,11 @@ PromoScreens::PromoScreens(const PromoHost &host, QObject *parent) : QObject(par
 {
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
+    BannerHost bannerHost = host_.banners;
+    bannerHost.bagc = host_.bagc;
+    bannerHost.openUrl = [this](const QUrl &url) { return openUrl && openUrl(url); };
+    banners = new BannerTicker(bannerHost, this);
+
     announcements = new AnnouncementsPage(*host_.bagc);
     announcements->setBusyIndicator(host_.gifduyuru);
     announcements->act = [this](const QString &arama) { actOnAdvert(arama); };

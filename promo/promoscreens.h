@@ -11,6 +11,7 @@
 // functions of the host, set by whoever installs the screens.
 
 #include "promo/acilisreklam.h"
+#include "promo/bannerticker.h"
 #include "promo/promologic.h"
 
 #include <QObject>
@@ -48,6 +49,9 @@ struct PromoHost {
     QAction *mailItem = nullptr;      // "Mail Gönder"
     QAction *requestItem = nullptr;   // "Şifre Değiştirme İsteği"
     QAction *webSiteItem = nullptr;   // the seller's web address
+    // The banners and the news ticker (BannerHost without the connection
+    // and the opener, which come from here).
+    BannerHost banners;
 
     // The steps of a push refresh before the opening adverts, in order
     // (header labels, ticker, banners, advert count, badges); read at each
@@ -100,6 +104,8 @@ public:
     // How a web address is opened outside the program (tests replace it).
     std::function<bool(const QUrl &)> openUrl;
 
+    // The banners and the news ticker.
+    BannerTicker *banners = nullptr;
     AnnouncementsPage *announcements = nullptr;
     DocumentsPage *documents = nullptr;
     WebPage *WebBrowser1 = nullptr;  // the contact page, created when the tab is first shown

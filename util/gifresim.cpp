@@ -139,6 +139,7 @@ bool TGifResim::loadGif(const QByteArray &data)
         movieData_ = buffer;
         setMovie(movie_);
         movie_->jumpToFrame(0);
+        movieSize_ = movie_->currentImage().size();
     } else {
         setPicture(still);
     }
@@ -156,13 +157,33 @@ bool TGifResim::loadGifFile(const QString &fileName)
 void TGifResim::setPicture(const QImage &image)
 {
     dropMovie();
+    still_ = image;
     setPixmap(QPixmap::fromImage(image));
 }
 
 void TGifResim::clearPicture()
 {
     dropMovie();
+    still_ = QImage();
     QLabel::clear();
+}
+
+QSize TGifResim::pictureSize() const
+{
+    if (movie_) return movieSize_;
+    return still_.size();
+}
+
+void TGifResim::setPictureScale(const QSize &size)
+{
+    if (movie_) {
+        movie_->setScaledSize(size.isEmpty() ? QSize() : size);
+        return;
+    }
+    if (still_.isNull()) return;
+    setPixmap(QPixmap::fromImage(size.isEmpty() || size == still_.size()
+                                     ? still_
+                                     : still_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TGifResim::dropMovie()
@@ -172,6 +193,7 @@ void TGifResim::dropMovie()
     QBuffer *b = movieData_;
     movie_ = nullptr;
     movieData_ = nullptr;
+    movieSize_ = QSize();
     m->stop();
     if (movie() == m) QLabel::setMovie(nullptr);
     delete m;

@@ -51,6 +51,12 @@ public:
     // Removes the picture or movie.
     void clearPicture();
 
+    // The picture's own size (a movie's frame size); empty without a picture.
+    QSize pictureSize() const;
+    // Shows the picture (or the movie's frames) scaled to `size`; an empty
+    // size shows it at its own size. Kept until the next picture is loaded.
+    void setPictureScale(const QSize &size);
+
     // The movie while an animated picture is loaded, else nullptr.
     QMovie *currentMovie() const { return movie_; }
     bool isBusyIndicator() const { return spinner_ != nullptr; }
@@ -77,6 +83,8 @@ private:
     bool animate_ = false;
     QMovie *movie_ = nullptr;
     QBuffer *movieData_ = nullptr;
+    QImage still_;       // the still picture at its own size
+    QSize movieSize_;    // the movie's own frame size
     QTimer *spinner_ = nullptr;
     int angle_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/tour/tourdriver.h"
 #include "controls/pagecontrol.h"
+#include "controls/realtimemarquee.h"
 #include "controls/webpage/webpage.h"
 #include "grid/datagrid.h"
 #include "promo/acilisreklam.h"
@@ -128,6 +129,18 @@ void AddPromoTour(TourDriver &tour, TForm1 &form, PromoScreens &promo)
         auto *run = new PromoTourRun(std::move(done), f);
         auto idle = [] { return QApplication::activeModalWidget() == nullptr; };
 
+        // The banners and two frames of the moving bottom strip, 1.5 s apart.
+        run->add(QStringLiteral("banners and ticker"),
+                 [f, idle] { return idle() && f->kayanyazi->Items().Count() > 0 && f->RealTimeMarquee1->isVisible(); },
+                 [f, save] {
+                     f->sPageControl1->setCurrentWidget(f->sstoklistesi);
+                     save(f, QStringLiteral("bannerlar"));
+                     save(f->Panel5, QStringLiteral("kayan-yazi-1"));
+                 });
+        auto strip = std::make_shared<QDeadlineTimer>();
+        run->add(QStringLiteral("ticker moved"), {}, [strip] { *strip = QDeadlineTimer(1500); });
+        run->add(QStringLiteral("ticker frame"), [strip] { return strip->hasExpired(); },
+                 [f, save] { save(f->Panel5, QStringLiteral("kayan-yazi-2")); });
         run->add(QStringLiteral("badges"), idle, [f, save] {
             f->sPageControl1->setCurrentWidget(f->sstoklistesi);
             save(f, QStringLiteral("rozetler"));

@@ -376,7 +376,8 @@ void SeedTicker(Db &db)
         R"(<FONT COLOR="#C00000"><B>TARSEL OTOMOTİV</B></FONT> B2B sipariş sistemine hoş geldiniz)",
         R"(Fren balatası ve disklerinde <B><FONT COLOR="#C00000">%15 indirim</FONT></B> devam ediyor)",
         R"(Saat <B>16:00</B>'ya kadar onaylanan siparişler <U>aynı gün</U> kargoda)",
-        R"(Yeni fiyat listesi <I>Dosyalar</I> sekmesinde &bull; Destek: <FONT COLOR="navy"><B>0212 444 18 27</B></FONT>)",
+        R"(Yeni fiyat listesi <I>Dosyalar</I> sekmesinde &bull; Destek: <FONT COLOR="navy"><B>0212 444 18 27</B></FONT> )"
+        R"(&bull; <A HREF="http://127.0.0.1:9091/"><FONT COLOR="navy"><U>web sitemiz</U></FONT></A>)",
     };
     int sira = 0;
     for (const char *t : items)
