@@ -343,14 +343,14 @@ void TForm1::buildTicker(QWidget *parent)
     RealTimeMarquee1 = new TRealTimeMarquee(Panel5);
     RealTimeMarquee1->setObjectName(QStringLiteral("RealTimeMarquee1"));
     RealTimeMarquee1->setFont(tickerFont);
-    RealTimeMarquee1->setSpacing(5);
-    RealTimeMarquee1->Items().Add()->setStyle(TMarqueeStyle::msOwnerDraw);
+    RealTimeMarquee1->SetSpacing(5);
+    RealTimeMarquee1->Items().Add()->SetStyle(TMarqueeStyle::msOwnerDraw);
     RealTimeMarquee1->setFixedHeight(0);
     RealTimeMarquee1->hide();
     kayanyazi = new TRealTimeMarquee(Panel5);
     kayanyazi->setObjectName(QStringLiteral("kayanyazi"));
     kayanyazi->setFont(tickerFont);
-    kayanyazi->setSpacing(5);
+    kayanyazi->SetSpacing(5);
     kayanyazi->setFixedHeight(40);
     Image3 = new QLabel(Panel5);
     Image3->setObjectName(QStringLiteral("Image3"));

@@ -121,7 +121,7 @@ void BannerTicker::BannerREsimAlAlt()
             // Only the text ticker keeps its place; the picture ticker stops.
             if (host_.Panel5) host_.Panel5->setFixedHeight(kTickerHeight);
             if (TRealTimeMarquee *m = host_.RealTimeMarquee1) {
-                m->setActive(false);
+                m->SetActive(false);
                 m->hide();
             }
         },
@@ -145,7 +145,7 @@ void BannerTicker::showBottomBanner(const QImage &picture)
     m->Items().UnprepareAll();
     m->setFixedHeight(picture.height());
     m->show();
-    m->setActive(true);
+    m->SetActive(true);
     if (host_.Panel5) host_.Panel5->setFixedHeight(picture.height() + kTickerHeight);
 }
 
@@ -181,14 +181,14 @@ void BannerTicker::LoadTickerText()
     RunOnUserInterfaceThread([&] {
         TRealTimeMarquee *m = host_.kayanyazi;
         if (!m) return;
-        m->setActive(false);
+        m->SetActive(false);
         m->Items().Clear();
         if (const std::optional<QString> item = TickerItemText(text)) {
             TMarqueeItem *it = m->Items().Add();
-            it->setText(*item);
-            it->setStyle(TMarqueeStyle::msHTML);
+            it->SetText(*item);
+            it->SetStyle(TMarqueeStyle::msHTML);
         }
-        m->setActive(true);
+        m->SetActive(true);
         Q_EMIT tickerTextLoaded(text);
     });
 }

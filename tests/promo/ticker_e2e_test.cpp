@@ -194,9 +194,9 @@ TEST(TickerWindow, AClickOnATickerLinkOpensOnlyWebAndMailAddresses)
                                  "<A HREF=\"mailto:destek@example.com\">posta</A> -"));
     ASSERT_TRUE(w.notify());
     TRealTimeMarquee *m = f.kayanyazi;
-    // Bring the whole item in at once, then find each link where it is drawn.
-    m->setActive(false);
+    // Bring the whole item in at once and hold it, then find each link where it is drawn.
     for (int i = 0; i < 900; ++i) m->Tick();
+    m->SetActive(false);
     QMap<QString, QPoint> where;
     for (int x = 0; x < m->width(); ++x) {
         QString link;
