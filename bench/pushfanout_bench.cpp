@@ -3,7 +3,12 @@
 // channel and answer every notification with true; the benchmark sends one
 // notification through POST /admin/notify and prints the time until the
 // last client has its message and until the server has every answer, and
-// that the server still answers a call meanwhile.
+// that the server still answers a call meanwhile. Then it shows the burst
+// the clients' push refreshes make: each client starts its refresh when the
+// notification arrives, or (as the program does) at a random moment within
+// the spread window the server sent; the peak of refreshes starting in any
+// one second is printed for both, with the calls that makes (a refresh is
+// about 8 calls).
 //
 // usage: bench-pushfanout [clients]
 
@@ -28,6 +33,8 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +52,27 @@ struct Counters {
     std::atomic<int> notified{0};
     std::atomic<int> failed{0};
     std::atomic<std::int64_t> lastNotifiedUs{0};  // since the notification was sent
+    std::atomic<int> spreadMs{-1};                 // the window the server sent
     Clock::time_point sentAt;
+    std::mutex m;
+    std::vector<std::int64_t> arrivalsUs;  // since sentAt
 };
+
+constexpr int kCallsPerRefresh = 8;
+
+// The most refreshes that start within any one second, when refresh i
+// starts at startsUs[i] (microseconds).
+int PeakPerSecond(std::vector<std::int64_t> startsUs)
+{
+    std::sort(startsUs.begin(), startsUs.end());
+    int peak = 0;
+    std::size_t from = 0;
+    for (std::size_t to = 0; to < startsUs.size(); ++to) {
+        while (startsUs[to] - startsUs[from] >= 1000000) ++from;
+        peak = std::max(peak, int(to - from + 1));
+    }
+    return peak;
+}
 
 // One push client: connect, upgrade with the session, register, then answer
 // every notification with true.
@@ -106,6 +132,11 @@ private:
                                     .count();
                 std::int64_t seen = self->counters_.lastNotifiedUs.load();
                 while (us > seen && !self->counters_.lastNotifiedUs.compare_exchange_weak(seen, us)) {
+                }
+                self->counters_.spreadMs = msg.value("spreadMs").toInt();
+                {
+                    std::lock_guard<std::mutex> lock(self->counters_.m);
+                    self->counters_.arrivalsUs.push_back(us);
                 }
                 ++self->counters_.notified;
                 const QJsonObject reply{{"type", "reply"}, {"id", msg.value("id")}, {"result", true}};
@@ -182,6 +213,23 @@ int main(int argc, char **argv)
     std::printf("  notify -> last client has it: %.1f ms (%d of %d clients)\n", counters.lastNotifiedUs / 1000.0,
                 counters.notified.load(), counters.registered.load());
     std::printf("  notify -> server has every answer: %.1f ms: %s\n", allRepliedMs, notify.body.c_str());
+
+    // The burst of refreshes, without and with the spread window.
+    const int spread = counters.spreadMs;
+    std::vector<std::int64_t> instant, spreadOut;
+    {
+        std::lock_guard<std::mutex> lock(counters.m);
+        instant = counters.arrivalsUs;
+    }
+    std::mt19937 random(20261213);
+    for (std::int64_t at : instant)
+        spreadOut.push_back(at + std::int64_t(std::uniform_int_distribution<int>(0, std::max(0, spread))(random)) * 1000);
+    const int peakInstant = PeakPerSecond(instant), peakSpread = PeakPerSecond(spreadOut);
+    std::printf("  spread window sent: %d ms\n", spread);
+    std::printf("  refreshes starting in the busiest second: at once %d (about %d calls/s); spread %d (about %d calls/s), "
+                "%.1fx lower\n",
+                peakInstant, peakInstant * kCallsPerRefresh, peakSpread, peakSpread * kCallsPerRefresh,
+                peakSpread ? double(peakInstant) / peakSpread : 0.0);
 
     ioc.stop();
     io.join();

@@ -1,5 +1,7 @@
 #include "promo/promologic.h"
 
+#include <algorithm>
+
 #include "util/text.h"
 
 #include <QFileInfo>
@@ -236,6 +238,12 @@ MailInputProblem CheckMailInput(const QString &subject, const QString &body)
     if (TrimBlanks(subject).isEmpty()) return MailInputProblem::Subject;
     if (TrimBlanks(body).isEmpty()) return MailInputProblem::Body;
     return MailInputProblem::None;
+}
+
+int SpreadDelayMs(int spreadMs, const std::function<int(int bound)> &draw)
+{
+    if (spreadMs <= 0 || !draw) return 0;
+    return std::clamp(draw(spreadMs + 1), 0, spreadMs);
 }
 
 }  // namespace tarsel

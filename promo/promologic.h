@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -119,18 +120,36 @@ namespace tarsel {
 
 // Server notifications and the refresh they start. A notification that
 // arrives while a refresh runs is kept as one pending refresh, however many
-// arrive; the refresh that ends starts it.
+// arrive; the refresh that ends starts it. A notification with a spread
+// window (many clients are connected) waits a random part of it first;
+// notifications during that wait are covered by the one refresh that follows.
 class RefreshGate {
 public:
-    // A notification arrived: true when the refresh starts now.
-    bool notify()
+    enum class Start {
+        Now,    // run the refresh now
+        Later,  // wait (a random part of the spread window), then call due()
+        No,     // covered by a refresh that runs or waits
+    };
+    // A notification arrived, with the server's spread window in milliseconds.
+    Start notify(int spreadMs = 0)
     {
         if (running_) {
             pending_ = true;
-            return false;
+            return Start::No;
+        }
+        if (waiting_) return Start::No;
+        if (spreadMs > 0) {
+            waiting_ = true;
+            return Start::Later;
         }
         running_ = true;
-        return true;
+        return Start::Now;
+    }
+    // The wait is over: the refresh starts now.
+    void due()
+    {
+        waiting_ = false;
+        running_ = true;
     }
     // The running refresh ended: true when the pending one starts now
     // (the gate stays running).
@@ -145,10 +164,17 @@ public:
     }
     bool running() const { return running_; }
     bool pending() const { return pending_; }
+    bool waiting() const { return waiting_; }
 
 private:
     bool running_ = false;
     bool pending_ = false;
+    bool waiting_ = false;
 };
+
+// The moment within a spread window at which this client refreshes: a
+// uniformly drawn 0..spreadMs (0 for no window); `draw` gives a random
+// number below its argument.
+int SpreadDelayMs(int spreadMs, const std::function<int(int bound)> &draw);
 
 }  // namespace tarsel

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QRandomGenerator>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QTabWidget>
@@ -228,7 +229,11 @@ void PromoScreens::RegisterPushCallback()
     push_->setManagerId(QStringLiteral("KelvasOtoId"));
     push_->setSessionToken(host_.bagc->SessionToken);
     auto *callback = new TGeriBildirim(push_->channel(), [this](const QString &t) { GeriBildirimAlQue(t); }, push_);
-    connect(push_, &PushChannelClient::notified, callback, [callback](const QJsonValue &arg) { callback->Execute(arg); });
+    connect(push_, &PushChannelClient::notified, callback,
+            [callback, this](const QJsonValue &arg, int spreadMs) {
+                spreadMs_ = spreadMs;
+                callback->Execute(arg);
+            });
     push_->start(host_.bagc->HostName, host_.bagc->Port.toUShort());
 }
 
@@ -237,8 +242,23 @@ void PromoScreens::GeriBildirimAlQue(const QString &)
     // Queued: the caller never waits, and nothing runs once the screens are gone.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (gate_.notify()) runRefresh();
+        [this, spreadMs = spreadMs_] {
+            switch (gate_.notify(spreadMs)) {
+            case RefreshGate::Start::Now: runRefresh(); break;
+            case RefreshGate::Start::Later: {
+                // Many clients are connected: this one refreshes at its own
+                // moment within the server's window.
+                const int delay =
+                    SpreadDelayMs(spreadMs, [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); });
+                lastSpreadDelayMs_ = delay;
+                QTimer::singleShot(delay, this, [this] {
+                    gate_.due();
+                    runRefresh();
+                });
+                break;
+            }
+            case RefreshGate::Start::No: break;
+            }
         },
         Qt::QueuedConnection);
 }

@@ -92,7 +92,10 @@ public:
     // its session.
     void RegisterPushCallback();
     // Queues one push refresh on the user-interface thread; any thread.
+    // With the server's spread window (the last notification's) the refresh
+    // starts at a random moment within it.
     void GeriBildirimAlQue(const QString &text);
+    int lastSpreadDelayMs() const { return lastSpreadDelayMs_; }
     PushChannelClient *pushChannel() const { return push_; }
     int refreshesRun() const { return refreshesRun_; }
     bool refreshRunning() const { return gate_.running(); }
@@ -125,6 +128,8 @@ private:
     PushChannelClient *push_ = nullptr;
     RefreshGate gate_;
     int refreshesRun_ = 0;
+    int spreadMs_ = 0;           // of the last notification
+    int lastSpreadDelayMs_ = -1;
     int contactLoads_ = 0;
     bool advertsWaiting_ = false;
     QPointer<Tacilisreklam> advertWindow_;

@@ -106,7 +106,7 @@ public Q_SLOTS:
     }
 
 Q_SIGNALS:
-    void notified(int generation, const QJsonValue &arg);
+    void notified(int generation, const QJsonValue &arg, int spreadMs);
     void registered(int generation);
     void disconnected(int generation, const QString &reason);
     void stateChanged(int generation, int state);
@@ -179,7 +179,8 @@ private:
             send(QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")},
                              {QStringLiteral("id"), o.value(QStringLiteral("id"))},
                              {QStringLiteral("result"), true}});
-            Q_EMIT notified(s_.generation, o.value(QStringLiteral("arg")));
+            Q_EMIT notified(s_.generation, o.value(QStringLiteral("arg")),
+                            std::clamp(o.value(QStringLiteral("spreadMs")).toInt(), 0, kMaxPushSpreadMs));
         } else if (type == u"registered") {
             attemptDeadline_->stop();
             delayMs_ = s_.firstDelayMs;
@@ -344,10 +345,10 @@ void PushChannelClient::setState(State s)
     Q_EMIT stateChanged(s);
 }
 
-void PushChannelClient::onWorkerNotified(int generation, const QJsonValue &arg)
+void PushChannelClient::onWorkerNotified(int generation, const QJsonValue &arg, int spreadMs)
 {
     if (generation == generation_)
-        Q_EMIT notified(arg);
+        Q_EMIT notified(arg, spreadMs);
 }
 
 void PushChannelClient::onWorkerRegistered(int generation)

@@ -38,6 +38,9 @@ namespace tarsel {
 
 class PushChannelWorker;
 
+// The longest spread window a client honours, whatever a server sends.
+inline constexpr int kMaxPushSpreadMs = 60000;
+
 class PushChannelClient : public QObject {
     Q_OBJECT
 public:
@@ -88,8 +91,10 @@ public:
     QUrl url() const { return url_; }
 
 Q_SIGNALS:
-    // One notification; the reply true has already been sent.
-    void notified(const QJsonValue &arg);
+    // One notification; the reply true has already been sent. spreadMs is
+    // the server's spread window: the receiver should act at a random moment
+    // within it (0: at once; at most kMaxPushSpreadMs).
+    void notified(const QJsonValue &arg, int spreadMs);
     // The server acknowledged the registration (after each (re)connection).
     void registered();
     // The connection was lost or could not be made; a reconnect follows.
@@ -97,7 +102,7 @@ Q_SIGNALS:
     void stateChanged(tarsel::PushChannelClient::State state);
 
 private Q_SLOTS:
-    void onWorkerNotified(int generation, const QJsonValue &arg);
+    void onWorkerNotified(int generation, const QJsonValue &arg, int spreadMs);
     void onWorkerRegistered(int generation);
     void onWorkerDisconnected(int generation, const QString &reason);
     void onWorkerState(int generation, int state);

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -709,6 +710,7 @@ void NotifyOn(PushHub::Impl &impl, const QJsonValue &value, std::function<void(N
         {QStringLiteral("channel"), channel},
         {QStringLiteral("callback"), channel},
         {QStringLiteral("arg"), value},
+        {QStringLiteral("spreadMs"), PushSpreadMs(targets.size())},
     }));
     auto round = std::make_shared<Round>(int(targets.size()), std::move(done));
     for (auto &s : targets)
@@ -716,6 +718,12 @@ void NotifyOn(PushHub::Impl &impl, const QJsonValue &value, std::function<void(N
 }
 
 } // namespace
+
+int PushSpreadMs(std::size_t clients)
+{
+    if (clients < kPushSpreadFromClients) return 0;
+    return int(std::min<std::size_t>(clients * kPushSpreadMsPerClient, kPushSpreadMaxMs));
+}
 
 void PushHub::install(HttpServer &server)
 {

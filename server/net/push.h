@@ -11,7 +11,8 @@
 //                      "clientId":"<id>","callback":"<callback name>"}
 //   server -> client  {"type":"registered","channel":"KelvasOto","clientId":"<id>",
 //                      "callback":"<callback name>","replyTimeoutMs":10000}
-//   server -> client  {"type":"notify","id":7,"channel":"KelvasOto","callback":"<name>","arg":<JSON>}
+//   server -> client  {"type":"notify","id":7,"channel":"KelvasOto","callback":"<name>","arg":<JSON>,
+//                      "spreadMs":0}
 //   client -> server  {"type":"reply","id":7,"result":true}
 //   client -> server  {"type":"ping"}              server -> client {"type":"pong"}
 //   client -> server  {"type":"unregister"}        server -> client {"type":"unregistered"}, then close
@@ -121,6 +122,15 @@ public:
 private:
     std::shared_ptr<Impl> impl_;
 };
+
+// The spread window of a notification: clients refresh at a random moment
+// within it, so that thousands of them do not call the server in the same
+// second. 0 (an instant refresh) below kPushSpreadFromClients registered
+// clients; above, kPushSpreadMsPerClient per client, at most kPushSpreadMaxMs.
+inline constexpr std::size_t kPushSpreadFromClients = 300;
+inline constexpr int kPushSpreadMsPerClient = 2;
+inline constexpr int kPushSpreadMaxMs = 10000;
+int PushSpreadMs(std::size_t clients);
 
 // True when peer ("ip:port", "[ipv6]:port", or a bare address) is a
 // loopback address: 127.0.0.0/8, ::1, or an IPv4-mapped 127.x address.

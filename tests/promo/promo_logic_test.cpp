@@ -226,16 +226,52 @@ TEST(MailBody, ChecksSubjectFirst)
 
 TEST(RefreshGateTest, NotificationsDuringARefreshCoalesceIntoOne)
 {
+    using S = RefreshGate::Start;
     RefreshGate g;
-    EXPECT_TRUE(g.notify());   // starts
-    EXPECT_FALSE(g.notify());  // pending
-    EXPECT_FALSE(g.notify());  // still one pending
-    EXPECT_FALSE(g.notify());
-    EXPECT_TRUE(g.finish());   // the pending one starts
+    EXPECT_EQ(g.notify(), S::Now);  // starts
+    EXPECT_EQ(g.notify(), S::No);   // pending
+    EXPECT_EQ(g.notify(), S::No);   // still one pending
+    EXPECT_EQ(g.notify(500), S::No);
+    EXPECT_TRUE(g.finish());        // the pending one starts
     EXPECT_TRUE(g.running());
-    EXPECT_FALSE(g.finish());  // nothing more
+    EXPECT_FALSE(g.finish());       // nothing more
     EXPECT_FALSE(g.running());
-    EXPECT_TRUE(g.notify());   // a later one starts at once
+    EXPECT_EQ(g.notify(), S::Now);  // a later one starts at once
+}
+
+TEST(RefreshGateTest, ASpreadWindowDelaysTheRefreshAndCoversTheNotificationsDuringIt)
+{
+    using S = RefreshGate::Start;
+    RefreshGate g;
+    EXPECT_EQ(g.notify(4000), S::Later);
+    EXPECT_TRUE(g.waiting());
+    EXPECT_FALSE(g.running());
+    EXPECT_EQ(g.notify(4000), S::No);  // the wait covers it
+    EXPECT_EQ(g.notify(0), S::No);
+    g.due();
+    EXPECT_TRUE(g.running());
+    EXPECT_FALSE(g.pending());  // nothing came after the wait began to run
+    EXPECT_EQ(g.notify(4000), S::No);
+    EXPECT_TRUE(g.finish());  // one more, at once: it is already late
+    EXPECT_FALSE(g.finish());
+    EXPECT_FALSE(g.waiting());
+    EXPECT_EQ(g.notify(0), S::Now);
+}
+
+TEST(RefreshGateTest, TheDelayIsDrawnWithinTheWindow)
+{
+    EXPECT_EQ(SpreadDelayMs(0, [](int) { return 7; }), 0);
+    EXPECT_EQ(SpreadDelayMs(-5, [](int) { return 7; }), 0);
+    int asked = -1;
+    EXPECT_EQ(SpreadDelayMs(4000, [&](int bound) {
+                  asked = bound;
+                  return bound - 1;
+              }),
+              4000);
+    EXPECT_EQ(asked, 4001);
+    // A drawing outside its bound is kept inside the window.
+    EXPECT_EQ(SpreadDelayMs(100, [](int) { return 1000; }), 100);
+    EXPECT_EQ(SpreadDelayMs(100, [](int) { return -3; }), 0);
 }
 
 TEST(AnnouncementsTableTest, ABadPictureLeavesOnlyItsRowWithoutOne)

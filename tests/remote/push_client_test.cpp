@@ -80,9 +80,11 @@ TEST_F(PushClient, ReceivesANotificationOnItsOwnThreadAndRepliesTrue)
     QSignalSpy registered(&client, &PushChannelClient::registered);
     std::vector<QJsonValue> args;
     std::vector<QThread *> threads;
-    QObject::connect(&client, &PushChannelClient::notified, &client, [&](const QJsonValue &arg) {
+    std::vector<int> spreads;
+    QObject::connect(&client, &PushChannelClient::notified, &client, [&](const QJsonValue &arg, int spreadMs) {
         args.push_back(arg);
         threads.push_back(QThread::currentThread());
+        spreads.push_back(spreadMs);
     });
     client.start("127.0.0.1", srv.port());
     ASSERT_TRUE(WaitFor([&] { return registered.count() == 1; })) << srv.log();
@@ -97,6 +99,7 @@ TEST_F(PushClient, ReceivesANotificationOnItsOwnThreadAndRepliesTrue)
     ASSERT_TRUE(WaitFor([&] { return args.size() == 1; }));
     EXPECT_EQ(args[0], QJsonValue("merhaba dünya"));
     EXPECT_EQ(threads[0], QThread::currentThread());
+    EXPECT_EQ(spreads[0], 0);  // one client: refresh at once
 
     // Two notifications give two signals.
     NotifyWhileProcessingEvents(srv, "bir");

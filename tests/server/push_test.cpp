@@ -145,6 +145,15 @@ TEST(PushConfig, NotifyCommandAndReplyTimeoutFromFileAndCommandLine)
 // ---------------------------------------------------------------------------
 // A running server.
 
+TEST(PushSpread, TheWindowGrowsWithTheClientsFromAFewHundredUpToItsCeiling)
+{
+    struct Case {
+        std::size_t clients;
+        int spreadMs;
+    } cases[] = {{0, 0}, {1, 0}, {299, 0}, {300, 600}, {2000, 4000}, {5000, 10000}, {100000, 10000}};
+    for (const Case &c : cases) EXPECT_EQ(tarsel::server::PushSpreadMs(c.clients), c.spreadMs) << c.clients;
+}
+
 TEST_F(PushServer, TwoClientsReceiveTheNotificationAndBothReplyTrue)
 {
     PushTestClient a(srv.port(), token), b(srv.port(), token);
