@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -143,6 +144,16 @@ protected:
     int CollectLinks(TCanvas &canvas, QRect &rect, TSimpleLinks &links);
 
 private:
+    // The size with this node's own style already on the canvas.
+    QSize MeasureStyled(TCanvas &canvas);
+    // Draws with this node's style already on the canvas; returns the width
+    // (what Extend gives), so that drawing a tree measures each node once.
+    int PaintStyled(TCanvas &canvas, const QRect &rect);
+    int Paint(TCanvas &canvas, const QRect &rect);
+    void AppendInnerText(QString &out) const;
+    void AppendInnerHTML(QString &out) const;
+    void AppendOuterHTML(QString &out) const;
+
     TSimpleHTMLNode *parent_;
     QString tagName_;
     QString text_;
@@ -180,9 +191,13 @@ public:
     const QImage &Image(const QString &uri);
 
 private:
+    void Parse(const QString &text);
+
     bool parsed_ = false;
     int errorPosition_ = -1;
-    std::vector<std::pair<QString, QImage>> images_;  // sorted by address
+    // Sorted by address (case-sensitive); a map, so that the reference
+    // Image() returns stays valid while more pictures are added.
+    std::map<QString, QImage> images_;
 };
 
 // ---- helpers of the engine, public for their tests ----
@@ -201,5 +216,18 @@ bool ParseSimpleHtmlColor(const QString &value, QColor &color);
 void ApplySimpleHtmlFontSize(QFont &font, const QString &value, const QPaintDevice *device);
 // Scales a font's size by percent/100, halves rounded up (SUP, SUB, SMALL, BIG).
 void ScaleSimpleHtmlFont(QFont &font, int percent, const QPaintDevice *device);
+
+// Font sizes that SIZE, SUP, SUB, SMALL and BIG produce are kept within
+// 1..this many points (untrusted text must not ask for giant glyphs).
+constexpr int kSimpleHtmlMaxFontPoints = 300;
+// A font's size in whole points; a font sized in pixels is converted at the
+// device's vertical resolution (96 dpi without a device), halves rounded up.
+int SimpleHtmlFontPoints(const QFont &font, const QPaintDevice *device);
+// A compact, one-line picture of a tree, for tests and the fuzz target:
+//   element:  TAG(NAME="value" ...)"own text"[child child ...]
+//   text run: "text"
+// Quotes and backslashes in texts are escaped with a backslash, control
+// characters as \n, \r, \t or \uXXXX.
+QString DumpSimpleHtml(const TSimpleHTMLNode &node);
 
 }  // namespace tarsel
