@@ -576,9 +576,9 @@ void TRealTimeMarquee::TimerTick()
     // (a busy event loop): move as many Steps as the clock asks for, a few
     // at most; after a longer stall the ticker just goes on from there.
     const qint64 due = clock_.nsecsElapsed() / (qint64(interval_) * 1000000);
-    const int steps = int(std::clamp<qint64>(due - stepsDue_, 1, kMaxCatchUpSteps));
+    const int steps = int(std::clamp<qint64>(due - stepsDue_, 1, maxCatchUp_));
     stepsDue_ += steps;
-    if (due - stepsDue_ > kMaxCatchUpSteps)
+    if (due - stepsDue_ > maxCatchUp_)
         stepsDue_ = due;
     if (steps > 1)
         ++stats_.lateTicks;

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -158,8 +159,11 @@ public:
 
     static constexpr int kMinInterval = 1;
     static constexpr int kMaxInterval = 1000;
-    // A timer tick that comes late moves at most this many Steps.
-    static constexpr int kMaxCatchUpSteps = 4;
+    // A timer tick that comes late moves at most this many Steps (1: every
+    // tick moves one Step, however late it comes).
+    static constexpr int kDefaultMaxCatchUp = 4;
+    int MaxCatchUp() const { return maxCatchUp_; }
+    void SetMaxCatchUp(int steps) { maxCatchUp_ = std::clamp(steps, 1, 255); }
 
     bool Active() const { return scroll_.Active; }
     void SetActive(bool active);
@@ -249,6 +253,7 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 stepsDue_ = 0;  // Steps the timer has moved since it started
+    int maxCatchUp_ = kDefaultMaxCatchUp;
     bool mouseInside_ = false;
     bool pressed_ = false;
     QString activeLink_;
