@@ -181,62 +181,49 @@ void TMarqueeScroll::Walk(const std::function<bool(int, const QRect &)> &visit, 
     const int count = ItemCount();
     if (fVisibleCount == 0 || count <= 0 || NewestIndex >= count)
         return;
-    const int width = ClientSize.width();
-    const int height = ClientSize.height();
+    // Positions along the scroll direction; the other coordinate comes from the alignment.
+    const bool vertical = Vertical();
+    auto along = [vertical](const QSize &size) { return vertical ? size.height() : size.width(); };
+    auto place = [&](int index, int pos, const QSize &size) {
+        return vertical ? QRect(Across(index, size.width()), pos, size.width(), size.height())
+                        : QRect(pos, Across(index, size.height()), size.width(), size.height());
+    };
+    // The gap behind an item; past item 0 the walk goes on with the last one.
+    auto gapBehind = [&](int &index) {
+        if (index == 0) {
+            index = count;
+            return GapBetweenLoops;
+        }
+        return GapBetweenItems;
+    };
     int index = NewestIndex;
-    if (Vertical()) {
-        int y = height - NewestOffset;
+    if (!vertical && RightToLeft) {
+        // Items enter at the left edge; older ones lie to the right.
+        int pos = NewestOffset - ItemSize(index).width();
         for (int n = 0; n < fVisibleCount; ++n) {
             const QSize size = ItemSize(index);
-            if (!visit(index, QRect(Across(index, size.width()), y, size.width(), size.height())))
+            if (!visit(index, place(index, pos, size)))
                 return;
-            if (index == 0) {
-                y -= GapBetweenLoops;
-                index = count;
-            } else {
-                y -= GapBetweenItems;
-            }
-            if (limit && y < limit->top())
-                return;
-            --index;
-            if (n + 1 < fVisibleCount)
-                y -= ItemSize(index).height();
-        }
-    } else if (RightToLeft) {
-        int x = NewestOffset - ItemSize(index).width();
-        for (int n = 0; n < fVisibleCount; ++n) {
-            const QSize size = ItemSize(index);
-            if (!visit(index, QRect(x, Across(index, size.height()), size.width(), size.height())))
-                return;
-            x += size.width();
-            if (index == 0) {
-                x += GapBetweenLoops;
-                index = count;
-            } else {
-                x += GapBetweenItems;
-            }
-            if (limit && x > limit->x() + limit->width())
+            pos += size.width();
+            pos += gapBehind(index);
+            if (limit && pos > limit->x() + limit->width())
                 return;
             --index;
         }
-    } else {
-        int x = width - NewestOffset;
-        for (int n = 0; n < fVisibleCount; ++n) {
-            const QSize size = ItemSize(index);
-            if (!visit(index, QRect(x, Across(index, size.height()), size.width(), size.height())))
-                return;
-            if (index == 0) {
-                x -= GapBetweenLoops;
-                index = count;
-            } else {
-                x -= GapBetweenItems;
-            }
-            if (limit && x < limit->left())
-                return;
-            --index;
-            if (n + 1 < fVisibleCount)
-                x -= ItemSize(index).width();
-        }
+        return;
+    }
+    // Items enter at the right or bottom edge; older ones lie to the left or above.
+    int pos = Extent() - NewestOffset;
+    const int limitStart = limit ? (vertical ? limit->top() : limit->left()) : 0;
+    for (int n = 0; n < fVisibleCount; ++n) {
+        if (!visit(index, place(index, pos, ItemSize(index))))
+            return;
+        pos -= gapBehind(index);
+        if (limit && pos < limitStart)
+            return;
+        --index;
+        if (n + 1 < fVisibleCount)
+            pos -= along(ItemSize(index));
     }
 }
 

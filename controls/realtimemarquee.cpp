@@ -470,25 +470,21 @@ void TRealTimeMarquee::SetStep(int pixels)
 
 void TRealTimeMarquee::SetSpacing(int percent)
 {
-    percent = std::clamp(percent, 0, 100);
-    QMutexLocker locker(&lock_);
-    if (percent == scroll_.Spacing)
-        return;
-    scroll_.Spacing = percent;
-    scroll_.RecalcGaps();
-    if (scroll_.fVisibleCount != 0) {
-        RecalcVisible();
-        Invalidate();
-    }
+    SetGapPercent(scroll_.Spacing, percent);
 }
 
 void TRealTimeMarquee::SetLoopSpacing(int percent)
 {
+    SetGapPercent(scroll_.LoopSpacing, percent);
+}
+
+void TRealTimeMarquee::SetGapPercent(int &field, int percent)
+{
     percent = std::clamp(percent, 0, 100);
     QMutexLocker locker(&lock_);
-    if (percent == scroll_.LoopSpacing)
+    if (percent == field)
         return;
-    scroll_.LoopSpacing = percent;
+    field = percent;
     scroll_.RecalcGaps();
     if (scroll_.fVisibleCount != 0) {
         RecalcVisible();
@@ -707,12 +703,14 @@ void TRealTimeMarquee::UpdateCursor(const QPoint &pos)
     if (!isEnabled())
         return;
     QString link;
-    if (LinkAtPoint(pos, link)) {
-        activeLink_ = link;
-        setCursor(Qt::PointingHandCursor);
-    } else {
-        activeLink_.clear();
-        unsetCursor();
+    const bool overLink = LinkAtPoint(pos, link);
+    activeLink_ = link;
+    // Called on every tick while the mouse is inside: change the cursor only when it changes.
+    if (overLink != testAttribute(Qt::WA_SetCursor)) {
+        if (overLink)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
     }
 }
 

@@ -237,6 +237,7 @@ private:
     friend class TMarqueeCollection;
 
     void ItemChanged(TMarqueeItem *item);
+    void SetGapPercent(int &field, int percent);
     void RecalcVisible();
     void UpdateTimer();
     void StartTimer();

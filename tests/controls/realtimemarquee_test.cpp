@@ -5,6 +5,8 @@
 #include "controls/realtimemarquee.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -185,33 +187,39 @@ TEST(RealTimeMarquee, TextItemAppearsAtTheEntryEdgeAndMoves)
     EXPECT_GT(ink.first, 170);
 }
 
-TEST(RealTimeMarquee, RightToLeftAndVerticalEnterFromTheirEdges)
+TEST(RealTimeMarquee, EachDirectionEntersFromItsEdge)
 {
-    {
-        Ticker t;
-        t.m.setLayoutDirection(Qt::RightToLeft);
-        t.AddOwnerDrawn({50, 16}, QColor(0, 160, 0));
+    const struct {
+        QSize ticker;
+        bool rtl;
+        TMarqueeOrientation orientation;
+        QSize item;
+        int ticks;
+        QRect onScreen;
+    } cases[] = {
+        {{200, 20}, false, TMarqueeOrientation::moHorizontal, {50, 16}, 70, {130, 2, 50, 16}},
+        {{200, 20}, true, TMarqueeOrientation::moHorizontal, {50, 16}, 70, {20, 2, 50, 16}},
+        {{200, 20}, true, TMarqueeOrientation::moHorizontal, {50, 16}, 20, {0, 2, 20, 16}},
+        {{60, 100}, false, TMarqueeOrientation::moVertical, {20, 30}, 40, {20, 60, 20, 30}},
+        {{60, 100}, false, TMarqueeOrientation::moVertical, {20, 30}, 10, {20, 90, 20, 10}},
+    };
+    const QColor ink(0, 160, 0);
+    for (const auto &c : cases) {
+        Ticker t(c.ticker);
+        t.m.setLayoutDirection(c.rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        t.m.SetOrientation(c.orientation);
+        t.AddOwnerDrawn(c.item, ink);
         t.DrawOwnerItems();
         t.m.SetActive(true);
-        t.Ticks(70);
+        t.Ticks(c.ticks);
         const QImage screen = t.Screen();
-        EXPECT_EQ(screen, t.Rendered());
-        EXPECT_EQ(ColumnsOf(screen, QColor(0, 160, 0)), std::make_pair(20, 69));
-    }
-    {
-        Ticker t({60, 100});
-        t.m.SetOrientation(TMarqueeOrientation::moVertical);
-        t.AddOwnerDrawn({20, 30}, QColor(200, 0, 0));
-        t.DrawOwnerItems();
-        t.m.SetActive(true);
-        t.Ticks(40);
-        const QImage screen = t.Screen();
-        EXPECT_EQ(screen, t.Rendered());
-        EXPECT_EQ(ColumnsOf(screen, QColor(200, 0, 0)), std::make_pair(20, 39));
-        EXPECT_EQ(screen.pixelColor(30, 60), QColor(200, 0, 0));
-        EXPECT_EQ(screen.pixelColor(30, 89), QColor(200, 0, 0));
-        EXPECT_EQ(screen.pixelColor(30, 59), kBackground);
-        EXPECT_EQ(screen.pixelColor(30, 90), kBackground);
+        EXPECT_EQ(screen, t.Rendered()) << c.rtl << int(c.orientation) << c.ticks;
+        QRect box;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (screen.pixelColor(x, y) == ink)
+                    box |= QRect(x, y, 1, 1);
+        EXPECT_EQ(box, c.onScreen) << c.rtl << int(c.orientation) << c.ticks;
     }
 }
 
@@ -522,6 +530,33 @@ TEST(RealTimeMarquee, HtmlItemDrawsItsColoursAndFindsItsLink)
     QTest::mouseClick(&t.m, Qt::LeftButton, {}, linkRect.center());
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://tarsel.test/a?b=1&c=2")});
     EXPECT_EQ(clicks, 2);
+}
+
+// A still mouse: the link scrolls under it and on, and the cursor follows
+// without the mouse moving.
+TEST(RealTimeMarquee, CursorFollowsLinksUnderAStillMouse)
+{
+    Ticker t({400, 24});
+    TMarqueeItem *item = t.m.Items().Add();
+    item->SetStyle(TMarqueeStyle::msHTML);
+    item->SetText(QStringLiteral("Destek için <A HREF=\"mailto:destek@tarsel.test\">yazın</A> lütfen"));
+    t.m.SetActive(true);
+    t.Ticks(200);
+    ASSERT_TRUE(item->Links() && item->Links()->Count() == 1);
+    const QRect link = item->Links()->Bounds(0).translated(PlaceOf(t.m, 0).topLeft());
+    const QPoint still(link.left() - 20, link.center().y());
+    QCursor::setPos(t.m.mapToGlobal(still));
+    QEnterEvent enter(still, still, t.m.mapToGlobal(still));
+    QCoreApplication::sendEvent(&t.m, &enter);
+    t.Ticks(1);
+    EXPECT_EQ(t.m.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(t.m.ActiveLink().isEmpty());
+    t.Ticks(22);
+    EXPECT_EQ(t.m.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(t.m.ActiveLink(), QStringLiteral("mailto:destek@tarsel.test"));
+    t.Ticks(link.width() + 2);
+    EXPECT_EQ(t.m.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(t.m.ActiveLink().isEmpty());
 }
 
 TEST(RealTimeMarquee, HtmlPicturesComeFromTheOwner)
