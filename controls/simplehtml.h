@@ -56,7 +56,7 @@ struct TCanvas {
     QColor textColor = Qt::black;       // FONT COLOR
     QColor background;                  // FONT BGCOLOR; invalid = nothing behind the text
     bool rightToLeft = false;           // DIR=RTL
-    bool raised = false;                // inside SUP
+    bool raised = false;                // inside SUP (the innermost of SUP and SUB wins)
     bool lowered = false;               // inside SUB
 };
 
@@ -175,7 +175,8 @@ public:
     TSimpleHTML *Document() override { return this; }
     // The whole text was parsed without error.
     bool IsValid() const { return parsed_; }
-    // Where parsing stopped (a character index into the text), -1 when valid.
+    // Where parsing stopped (the index of the character at which the fault
+    // was found; the text's length when it ended too early), -1 when valid.
     int ErrorPosition() const { return errorPosition_; }
 
     // Appends one (HREF, rectangle) pair per link element, placed as Draw
@@ -207,7 +208,12 @@ const std::vector<std::pair<QString, char16_t>> &SimpleHtmlEntities();
 // Every character found in the entity table written as "&name;".
 QString EncodeSimpleHtmlEntities(const QString &text);
 // A colour value: "#rrggbb", "#rgb" or a colour name (without regard to
-// case). Anything else, a sign or a blank among the digits included, gives
+// case, ASCII letters only): the sixteen basic colours, MoneyGreen, SkyBlue,
+// Cream, MedGray and the system colour names (BtnFace, WindowText, Window,
+// Highlight, ...) with fixed classic values, so that a text looks the same on
+// every desktop. Default and None give true and an invalid colour: as COLOR
+// the text keeps the colour around it, as BGCOLOR nothing is drawn behind the
+// text. Anything else, a sign or a blank among the digits included, gives
 // false and leaves `color` alone.
 bool ParseSimpleHtmlColor(const QString &value, QColor &color);
 // FONT SIZE applied to a font: "+n"/"-n" add points, "n" sets them; a value
