@@ -16,11 +16,19 @@ namespace tarsel {
 
 namespace {
 
-// Measuring needs a paint device for the resolution; item bitmaps are
-// QImages of the same (default) resolution.
-const QImage &Probe()
+// Item bitmaps take the widget's logical resolution, so that fonts sized in
+// points come out as on the widget itself.
+void TakeResolution(QImage &image, const QWidget *widget)
 {
-    static const QImage probe(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(widget->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(widget->logicalDpiY() / 0.0254));
+}
+
+// Measuring needs a paint device of the bitmaps' resolution.
+QImage Probe(const QWidget *widget)
+{
+    QImage probe(1, 1, QImage::Format_RGB32);
+    TakeResolution(probe, widget);
     return probe;
 }
 
@@ -163,6 +171,7 @@ void TMarqueeItem::SetBitmapSize(int width, int height)
         return;
     }
     bitmap_ = QImage(size_, QImage::Format_RGB32);
+    TakeResolution(bitmap_, Marquee());
     bitmap_.fill(Marquee()->Color());
 }
 
@@ -170,7 +179,8 @@ void TMarqueeItem::PrepareText()
 {
     TRealTimeMarquee *m = Marquee();
     const QFont font = m->font();
-    const QFontMetrics metrics(font, const_cast<QImage *>(&Probe()));
+    QImage probe = Probe(m);
+    const QFontMetrics metrics(font, &probe);
     const int average = metrics.averageCharWidth();
     const bool vertical = m->Orientation() == TMarqueeOrientation::moVertical;
     const bool rtl = m->RightToLeft();
@@ -229,7 +239,7 @@ void TMarqueeItem::PrepareHTML()
         canvas.rightToLeft = rtl;
     };
 
-    QImage &probe = const_cast<QImage &>(Probe());
+    QImage probe = Probe(m);
     TCanvas measuring(&probe);
     setUp(measuring);
     const QSize measured = document.Extend(measuring);

@@ -10,6 +10,13 @@
 // precise timer on the widget's thread drives the ticks; each tick moves the
 // scroll state (marqueescroll.h), scrolls the existing pixels with
 // QWidget::scroll and paints only the strip that came in.
+//
+// The timer is periodic (Qt::PreciseTimer); a tick that comes late moves up
+// to MaxCatchUp() Steps, so that the ticker keeps its Step / Interval rate.
+// Everything runs on the widget's thread. Lock()/Unlock() is a re-entrant
+// bracket around changes made in several steps (the collection's
+// BeginUpdate/EndUpdate hold it too); the list's change is announced at the
+// end of the outermost bracket.
 
 #include "controls/marqueescroll.h"
 #include "controls/simplehtml.h"
@@ -205,9 +212,14 @@ public:
     const TMarqueeStatistics &Statistics() const { return stats_; }
     void ResetStatistics() { stats_ = {}; }
 
+    // Raised once per completed loop (the last item has left).
     std::function<void(TRealTimeMarquee *)> OnWrap;
+    // A click on a link; without a handler the desktop opens the link.
     std::function<void(TRealTimeMarquee *, const QString &link)> OnLink;
+    // Pictures of HTML items. Without a handler a picture is read from the
+    // local file of that name: owners showing text from elsewhere set one.
     std::function<void(TRealTimeMarquee *, const QString &uri, QImage &image)> OnImage;
+    // Owner-drawn items: the owner fills the bitmap; its size is the item's.
     std::function<void(TRealTimeMarquee *, TMarqueeItem *, QImage &bitmap)> OnDrawItem;
     std::function<void(TRealTimeMarquee *)> OnMouseEnter;
     std::function<void(TRealTimeMarquee *)> OnMouseLeave;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -545,9 +546,13 @@ TEST(RealTimeMarquee, CursorFollowsLinksUnderAStillMouse)
     ASSERT_TRUE(item->Links() && item->Links()->Count() == 1);
     const QRect link = item->Links()->Bounds(0).translated(PlaceOf(t.m, 0).topLeft());
     const QPoint still(link.left() - 20, link.center().y());
+    int entered = 0, left = 0;
+    t.m.OnMouseEnter = [&](TRealTimeMarquee *) { ++entered; };
+    t.m.OnMouseLeave = [&](TRealTimeMarquee *) { ++left; };
     QCursor::setPos(t.m.mapToGlobal(still));
     QEnterEvent enter(still, still, t.m.mapToGlobal(still));
     QCoreApplication::sendEvent(&t.m, &enter);
+    EXPECT_EQ(entered, 1);
     t.Ticks(1);
     EXPECT_EQ(t.m.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(t.m.ActiveLink().isEmpty());
@@ -557,22 +562,55 @@ TEST(RealTimeMarquee, CursorFollowsLinksUnderAStillMouse)
     t.Ticks(link.width() + 2);
     EXPECT_EQ(t.m.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(t.m.ActiveLink().isEmpty());
+    // Once the mouse has left, ticks don't look at the cursor any more.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&t.m, &leave);
+    EXPECT_EQ(left, 1);
+    t.Ticks(link.width() + 2);
+    EXPECT_EQ(t.m.cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST(RealTimeMarquee, HtmlPicturesComeFromTheOwner)
+// Pictures of HTML items come from the owner's handler; without one, from
+// the local file of that name (a name that isn't a file stays empty).
+TEST(RealTimeMarquee, HtmlPicturesComeFromTheOwnerOrALocalFile)
 {
-    Ticker t({400, 40});
-    TMarqueeItem *item = t.m.Items().Add();
-    item->SetStyle(TMarqueeStyle::msHTML);
-    item->SetText(QStringLiteral("a<IMG SRC=\"logo.png\">b"));
-    QStringList asked;
-    t.m.OnImage = [&](TRealTimeMarquee *, const QString &uri, QImage &image) {
-        asked << uri;
-        image = QImage(30, 20, QImage::Format_RGB32);
-        image.fill(QColor(0, 200, 0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("logo.png"));
+    QImage onDisk(30, 20, QImage::Format_RGB32);
+    onDisk.fill(QColor(0, 0, 200));
+    ASSERT_TRUE(onDisk.save(file));
+
+    const struct {
+        bool handler;
+        QString src;
+        QColor seen;  // invalid: no picture
+    } cases[] = {
+        {true, QStringLiteral("logo.png"), QColor(0, 200, 0)},
+        {true, file, QColor(0, 200, 0)},
+        {false, file, QColor(0, 0, 200)},
+        {false, dir.filePath(QStringLiteral("yok.png")), QColor()},
     };
-    item->Prepare();
-    EXPECT_EQ(asked, QStringList{QStringLiteral("logo.png")});
-    EXPECT_GE(item->Size().width(), 30);
-    EXPECT_GE(ColumnsOf(item->Bitmap(), QColor(0, 200, 0)).first, 0);
+    for (const auto &c : cases) {
+        Ticker t({400, 40}, false);
+        TMarqueeItem *item = t.m.Items().Add();
+        item->SetStyle(TMarqueeStyle::msHTML);
+        item->SetText(QStringLiteral("a<IMG SRC=\"%1\">b").arg(c.src));
+        QStringList asked;
+        if (c.handler)
+            t.m.OnImage = [&](TRealTimeMarquee *, const QString &uri, QImage &image) {
+                asked << uri;
+                image = QImage(30, 20, QImage::Format_RGB32);
+                image.fill(QColor(0, 200, 0));
+            };
+        item->Prepare();
+        SCOPED_TRACE(c.src.toStdString());
+        EXPECT_EQ(asked, c.handler ? QStringList{c.src} : QStringList{});
+        for (const QColor &colour : {QColor(0, 200, 0), QColor(0, 0, 200)}) {
+            const bool found = ColumnsOf(item->Bitmap(), colour).first >= 0;
+            EXPECT_EQ(found, colour == c.seen) << colour.name().toStdString();
+        }
+        if (c.seen.isValid()) {
+            EXPECT_GE(item->Size().width(), 30);
+        }
+    }
 }
