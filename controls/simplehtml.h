@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,7 +56,7 @@ struct TCanvas {
     QColor textColor = Qt::black;       // FONT COLOR
     QColor background;                  // FONT BGCOLOR; invalid = nothing behind the text
     bool rightToLeft = false;           // DIR=RTL
-    bool raised = false;                // inside SUP
+    bool raised = false;                // inside SUP (the innermost of SUP and SUB wins)
     bool lowered = false;               // inside SUB
 };
 
@@ -143,6 +144,16 @@ protected:
     int CollectLinks(TCanvas &canvas, QRect &rect, TSimpleLinks &links);
 
 private:
+    // The size with this node's own style already on the canvas.
+    QSize MeasureStyled(TCanvas &canvas);
+    // Draws with this node's style already on the canvas; returns the width
+    // (what Extend gives), so that drawing a tree measures each node once.
+    int PaintStyled(TCanvas &canvas, const QRect &rect);
+    int Paint(TCanvas &canvas, const QRect &rect);
+    void AppendInnerText(QString &out) const;
+    void AppendInnerHTML(QString &out) const;
+    void AppendOuterHTML(QString &out) const;
+
     TSimpleHTMLNode *parent_;
     QString tagName_;
     QString text_;
@@ -164,7 +175,8 @@ public:
     TSimpleHTML *Document() override { return this; }
     // The whole text was parsed without error.
     bool IsValid() const { return parsed_; }
-    // Where parsing stopped (a character index into the text), -1 when valid.
+    // Where parsing stopped (the index of the character at which the fault
+    // was found; the text's length when it ended too early), -1 when valid.
     int ErrorPosition() const { return errorPosition_; }
 
     // Appends one (HREF, rectangle) pair per link element, placed as Draw
@@ -180,9 +192,13 @@ public:
     const QImage &Image(const QString &uri);
 
 private:
+    void Parse(const QString &text);
+
     bool parsed_ = false;
     int errorPosition_ = -1;
-    std::vector<std::pair<QString, QImage>> images_;  // sorted by address
+    // Sorted by address (case-sensitive); a map, so that the reference
+    // Image() returns stays valid while more pictures are added.
+    std::map<QString, QImage> images_;
 };
 
 // ---- helpers of the engine, public for their tests ----
@@ -192,7 +208,12 @@ const std::vector<std::pair<QString, char16_t>> &SimpleHtmlEntities();
 // Every character found in the entity table written as "&name;".
 QString EncodeSimpleHtmlEntities(const QString &text);
 // A colour value: "#rrggbb", "#rgb" or a colour name (without regard to
-// case). Anything else, a sign or a blank among the digits included, gives
+// case, ASCII letters only): the sixteen basic colours, MoneyGreen, SkyBlue,
+// Cream, MedGray and the system colour names (BtnFace, WindowText, Window,
+// Highlight, ...) with fixed classic values, so that a text looks the same on
+// every desktop. Default and None give true and an invalid colour: as COLOR
+// the text keeps the colour around it, as BGCOLOR nothing is drawn behind the
+// text. Anything else, a sign or a blank among the digits included, gives
 // false and leaves `color` alone.
 bool ParseSimpleHtmlColor(const QString &value, QColor &color);
 // FONT SIZE applied to a font: "+n"/"-n" add points, "n" sets them; a value
@@ -201,5 +222,18 @@ bool ParseSimpleHtmlColor(const QString &value, QColor &color);
 void ApplySimpleHtmlFontSize(QFont &font, const QString &value, const QPaintDevice *device);
 // Scales a font's size by percent/100, halves rounded up (SUP, SUB, SMALL, BIG).
 void ScaleSimpleHtmlFont(QFont &font, int percent, const QPaintDevice *device);
+
+// Font sizes that SIZE, SUP, SUB, SMALL and BIG produce are kept within
+// 1..this many points (untrusted text must not ask for giant glyphs).
+constexpr int kSimpleHtmlMaxFontPoints = 300;
+// A font's size in whole points; a font sized in pixels is converted at the
+// device's vertical resolution (96 dpi without a device), halves rounded up.
+int SimpleHtmlFontPoints(const QFont &font, const QPaintDevice *device);
+// A compact, one-line picture of a tree, for tests and the fuzz target:
+//   element:  TAG(NAME="value" ...)"own text"[child child ...]
+//   text run: "text"
+// Quotes and backslashes in texts are escaped with a backslash, control
+// characters as \n, \r, \t or \uXXXX.
+QString DumpSimpleHtml(const TSimpleHTMLNode &node);
 
 }  // namespace tarsel

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Fuzzes the decoders (tests/wire/fuzz) with clang's libFuzzer, the address and
-# the undefined-behaviour sanitizers.
+# Fuzzes the decoders (tests/wire/fuzz) and the simple HTML layout
+# (tests/controls/fuzz) with clang's libFuzzer, the address and the
+# undefined-behaviour sanitizers.
 #
-#   scripts/fuzz.sh [MINUTES] [TARGET ...]    default: 10 minutes per target; targets: decode table
+#   scripts/fuzz.sh [MINUTES] [TARGET ...]    default: 10 minutes per target;
+#                                             targets: decode table simplehtml (default: decode table)
 #
-# Each target starts from its corpus (tests/wire/fuzz/corpus/<target>); inputs
+# Each target starts from its corpus (tests/wire/fuzz/corpus/<target>, for
+# simplehtml tests/controls/fuzz/corpus/simplehtml); inputs
 # that reach new code are merged back into that corpus, which every ordinary
 # build replays as a test. A crash keeps its input under
 # $FUZZ_BUILD_DIR/crashes/<target>/ and makes the script fail.
@@ -26,11 +29,20 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSEL_FUZZ=ON >/dev/null
 for t in $TARGETS; do cmake --build "$BUILD" -j "$JOBS" --target "fuzz-$t"; done
 
+# The folder of a target's corpus.
+corpus_of() {
+  case "$1" in
+    simplehtml) echo "$ROOT/tests/controls/fuzz/corpus/$1" ;;
+    *) echo "$ROOT/tests/wire/fuzz/corpus/$1" ;;
+  esac
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for t in $TARGETS; do
-  corpus=$ROOT/tests/wire/fuzz/corpus/$t
+  corpus=$(corpus_of "$t")
   work=$BUILD/work/$t
   crashes=$BUILD/crashes/$t
   mkdir -p "$corpus" "$work" "$crashes"
