@@ -9,7 +9,9 @@
 // SUP, SUB, SMALL, BIG, A (HREF), IMG (SRC, WIDTH, HEIGHT, HSPACE, VSPACE),
 // DUR (no style); the attribute DIR (RTL/LTR) on any element. Any other tag
 // is kept in the tree and lays out its content normally. There is no line
-// breaking, no blocks and no tables.
+// breaking, no blocks and no tables. Comments are "<!-- ... -->" right after
+// "<" (not after "</"); entities are the names of SimpleHtmlEntities() and
+// decimal references "&#n;" taken in 16 bits (0 is none). DUR never waits.
 //
 // Parsing never throws: it stops at the first error, IsValid() is false and
 // the tree built so far is kept (and is measured and drawn like any other).
