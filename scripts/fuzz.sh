@@ -38,6 +38,8 @@ corpus_of() {
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Font matching leaks a little inside fontconfig (the HTML layout measures text).
+export LSAN_OPTIONS=suppressions=$ROOT/tests/controls/fuzz/lsan.supp:print_suppressions=0
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
