@@ -716,7 +716,8 @@ void TRealTimeMarquee::UpdateCursor(const QPoint &pos)
     const bool overLink = LinkAtPoint(pos, link);
     activeLink_ = link;
     // Called on every tick while the mouse is inside: change the cursor only when it changes.
-    if (overLink != testAttribute(Qt::WA_SetCursor)) {
+    if (overLink != handCursor_) {
+        handCursor_ = overLink;
         if (overLink)
             setCursor(Qt::PointingHandCursor);
         else

@@ -269,6 +269,7 @@ private:
     int maxCatchUp_ = kDefaultMaxCatchUp;
     bool mouseInside_ = false;
     bool pressed_ = false;
+    bool handCursor_ = false;  // the hand is shown over a link
     QString activeLink_;
     TMarqueeStatistics stats_;
 };

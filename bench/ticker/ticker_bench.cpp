@@ -6,7 +6,8 @@
 //  2. the same with the picture ticker (one owner-drawn 1400 × 60 bitmap)
 //     scrolling above it;
 //  3. for the choice of timer: the news ticker driven by a one-shot timer
-//     re-armed after every tick, and by the periodic timer without catch-up.
+//     re-armed after every tick, and by the periodic timer without catch-up;
+//  4. both timers while the event loop stalls 25 ms every 100 ms.
 //
 // Each run prints the pixels per second achieved (target: 100 within 5 %),
 // the CPU of the process over the run (user + system over wall time;
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -230,6 +232,28 @@ int main(int argc, char **argv)
         news.SetActive(false);
         Print("news", news, f);
         PrintCpu(f);
+    }
+    {
+        std::printf("4. news ticker while the event loop stalls 25 ms every 100 ms (a busy window), %.0f s each\n",
+                    shorter);
+        for (int catchUp : {TRealTimeMarquee::kDefaultMaxCatchUp, 1}) {
+            TRealTimeMarquee news;
+            SetUp(news, 40);
+            AddNews(news);
+            news.SetMaxCatchUp(catchUp);
+            news.resize(1366, 40);
+            news.show();
+            Settle({&news});
+            QTimer stall;
+            QObject::connect(&stall, &QTimer::timeout, [] { QThread::msleep(25); });
+            const Figures f = RunFor(shorter, [&] {
+                news.SetActive(true);
+                stall.start(100);
+            });
+            stall.stop();
+            news.SetActive(false);
+            Print(catchUp > 1 ? "catch-up" : "one Step/tick", news, f);
+        }
     }
     return 0;
 }
