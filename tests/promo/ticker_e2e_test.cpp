@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,32 @@ TEST(TickerWindow, AClickOnATickerLinkOpensOnlyWebAndMailAddresses)
     EXPECT_EQ(w.promo->banners->linksRefused(), 3);
     RestoreTickerText();
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(" | ").toStdString();
+}
+
+TEST(TickerWindow, PicturesNamedByTheServersTextAreNeverReadFromThisMachine)
+{
+    Window w;
+    TForm1 &f = w.form;
+    ASSERT_TRUE(w.start());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kirmizi.png"));
+    QImage red(30, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(file));
+    SetTickerText(
+        QStringLiteral("Resim: <IMG SRC=\"%1\" WIDTH=30 HEIGHT=30 /> ve <IMG SRC=\"file://%1\" />").arg(file));
+    ASSERT_TRUE(w.notify());
+    TMarqueeItem *item = f.kayanyazi->Items().Items(0);
+    item->Prepare();
+    const QImage bitmap = item->Bitmap().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_GE(bitmap.width(), 30);  // the picture keeps its place, empty
+    int redPixels = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (bitmap.pixel(x, y) == qRgb(255, 0, 0)) ++redPixels;
+    EXPECT_EQ(redPixels, 0);
+    RestoreTickerText();
 }
 
 int main(int argc, char **argv)
