@@ -61,18 +61,12 @@ ServerProcess *g_server = nullptr;
 
 QSqlQuery sql(const QString &statement, const QVariantList &args = {})
 {
-    QSqlQuery q(QSqlDatabase::database(QStringLiteral("promotest")));
-    EXPECT_TRUE(q.prepare(statement)) << statement.toStdString();
-    for (const QVariant &a : args) q.addBindValue(a);
-    EXPECT_TRUE(q.exec()) << statement.toStdString();
-    return q;
+    return RunSql(QStringLiteral("promotest"), statement, args);
 }
 
 void registerMachine(const char *user)
 {
-    sql(QStringLiteral("DELETE FROM machines WHERE bilgisayar_id = ?"), {kMachine});
-    sql(QStringLiteral("INSERT INTO machines (bilgisayar_id, sirano) SELECT ?, sirano FROM users WHERE adi = ?"),
-        {kMachine, QString::fromUtf8(user)});
+    RegisterMachineTo(QStringLiteral("promotest"), kMachine, user);
 }
 
 

@@ -35,11 +35,21 @@ ServerProcess *g_server = nullptr;
 
 QSqlQuery sql(const QString &statement, const QVariantList &args = {})
 {
-    QSqlQuery q(QSqlDatabase::database(QStringLiteral("tickertest")));
-    EXPECT_TRUE(q.prepare(statement)) << statement.toStdString();
-    for (const QVariant &a : args) q.addBindValue(a);
-    EXPECT_TRUE(q.exec()) << statement.toStdString();
-    return q;
+    return RunSql(QStringLiteral("tickertest"), statement, args);
+}
+
+void RestoreTickerText();
+
+// The demo's ticker text and banners, as a test that stopped half-way may
+// have left them.
+void RestoreDemoData()
+{
+    RestoreTickerText();
+    QSqlQuery banners = sql(QStringLiteral("SELECT COUNT(*) FROM banners"));
+    if (banners.next() && banners.value(0).toInt() == 0) {
+        sql(QStringLiteral("INSERT INTO banners SELECT * FROM saved_banners"));
+        sql(QStringLiteral("DROP TABLE saved_banners"));
+    }
 }
 
 struct Window {
@@ -49,9 +59,8 @@ struct Window {
 
     Window()
     {
-        sql(QStringLiteral("DELETE FROM machines WHERE bilgisayar_id = ?"), {kMachine});
-        sql(QStringLiteral("INSERT INTO machines (bilgisayar_id, sirano) SELECT ?, sirano FROM users WHERE adi = ?"),
-            {kMachine, QStringLiteral("BAYI")});
+        RegisterMachineTo(QStringLiteral("tickertest"), kMachine, "BAYI");
+        RestoreDemoData();  // whatever a failed test before left
         InstallOrderingPath(form);
         promo = InstallPromo(form);
         promo->openUrl = [this](const QUrl &u) {

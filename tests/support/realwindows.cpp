@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -74,16 +75,19 @@ int RunRealWindowTests(int argc, char **argv, const QString &machine, const QStr
 
 void RegisterMachineTo(const QString &databaseConnection, const QString &machine, const char *user)
 {
-    QSqlDatabase db = QSqlDatabase::database(databaseConnection);
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.prepare(QStringLiteral("DELETE FROM machines WHERE bilgisayar_id = ?")));
-    q.addBindValue(machine);
-    ASSERT_TRUE(q.exec());
-    ASSERT_TRUE(q.prepare(
-        QStringLiteral("INSERT INTO machines (bilgisayar_id, sirano) SELECT ?, sirano FROM users WHERE adi = ?")));
-    q.addBindValue(machine);
-    q.addBindValue(QString::fromUtf8(user));
-    ASSERT_TRUE(q.exec());
+    RunSql(databaseConnection, QStringLiteral("DELETE FROM machines WHERE bilgisayar_id = ?"), {machine});
+    RunSql(databaseConnection,
+           QStringLiteral("INSERT INTO machines (bilgisayar_id, sirano) SELECT ?, sirano FROM users WHERE adi = ?"),
+           {machine, QString::fromUtf8(user)});
+}
+
+QSqlQuery RunSql(const QString &databaseConnection, const QString &statement, const QVariantList &args)
+{
+    QSqlQuery q(QSqlDatabase::database(databaseConnection));
+    EXPECT_TRUE(q.prepare(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
+    for (const QVariant &a : args) q.addBindValue(a);
+    EXPECT_TRUE(q.exec()) << statement.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
 }
 
 void SignInAs(const char *user)

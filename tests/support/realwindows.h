@@ -10,6 +10,9 @@
 
 #include <QString>
 
+#include <QSqlQuery>
+#include <QVariantList>
+
 #include <functional>
 
 class QTabWidget;
@@ -34,6 +37,10 @@ int RunRealWindowTests(int argc, char **argv, const QString &machine, const QStr
 
 // Registers `machine` to the demo user `user` in the server's database.
 void RegisterMachineTo(const QString &databaseConnection, const QString &machine, const char *user);
+
+// One statement with '?' binds on the test's database connection; a
+// statement that fails is a test failure. Returns the executed query.
+QSqlQuery RunSql(const QString &databaseConnection, const QString &statement, const QVariantList &args = {});
 
 // Answers the next sign-in window: `user` typed in small letters, the
 // password 1234, "Beni hatırla" off, "Giriş".
