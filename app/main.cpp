@@ -5,6 +5,8 @@
 //
 //   TarselB2B                         the program
 //   TarselB2B --print-computer-id     prints this machine's computer identifier and ends
+//   TarselB2B --version | --help      prints the version or the options and ends
+//   (these three need no display: they run before any window exists)
 //   TarselB2B --tour DIR --tour-user NAME [--tour-password P]
 //                                     the screenshot tour (app/tour/tourdriver.h)
 //
@@ -87,27 +89,75 @@ void UseQtTurkishTexts(QCoreApplication &app)
         delete translator;
 }
 
+// The options of the command line; `printId` and the tour's are filled in.
+struct Options {
+    QCommandLineOption printId{QStringLiteral("print-computer-id"), QStringLiteral("Bu bilgisayarın kimliğini yazar.")};
+    QCommandLineOption tourDir{QStringLiteral("tour"), QStringLiteral("Ekran görüntüsü turu: PNG klasörü."),
+                               QStringLiteral("klasör")};
+    QCommandLineOption tourUser{QStringLiteral("tour-user"), QStringLiteral("Turda girilen kullanıcı adı."),
+                                QStringLiteral("ad")};
+    QCommandLineOption tourPassword{QStringLiteral("tour-password"), QStringLiteral("Turda girilen şifre."),
+                                    QStringLiteral("şifre"), QStringLiteral("1234")};
+};
+
+void SetUpParser(QCommandLineParser &parser, const Options &o)
+{
+    parser.setApplicationDescription(QStringLiteral("Tarsel Otomotiv B2B sipariş programı"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({o.printId, o.tourDir, o.tourUser, o.tourPassword});
+}
+
+void NameTheApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
+    QCoreApplication::setOrganizationName(QStringLiteral("tarselotomotiv"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARSEL_VERSION));
+}
+
+// --help, --version and --print-computer-id print and end without opening a
+// window, so they work without a display (over ssh, in a service, in a script).
+bool AnswersWithoutWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v" ||
+            a == "--print-computer-id")
+            return true;
+    }
+    return false;
+}
+
+int AnswerWithoutWindow(int argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    NameTheApplication();
+    UseTurkishWhenNoRegionalSettings();
+    UseQtTurkishTexts(core);
+    Options o;
+    QCommandLineParser parser;
+    SetUpParser(parser, o);
+    parser.process(core);  // --help and --version print and end here
+    if (parser.isSet(o.printId)) std::printf("%s\n", tarsel::GetComputerId().toUtf8().constData());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (AnswersWithoutWindow(argc, argv)) return AnswerWithoutWindow(argc, argv);
     tarsel::PrepareWebEngine();
     tarsel::Application app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
-    QCoreApplication::setOrganizationName(QStringLiteral("tarselotomotiv"));
+    NameTheApplication();
     UseTurkishWhenNoRegionalSettings();
     UseQtTurkishTexts(app);
 
+    Options o;
     QCommandLineParser parser;
-    parser.addHelpOption();
-    QCommandLineOption printId(QStringLiteral("print-computer-id"), QStringLiteral("Bu bilgisayarın kimliğini yazar."));
-    QCommandLineOption tourDir(QStringLiteral("tour"), QStringLiteral("Ekran görüntüsü turu: PNG klasörü."),
-                               QStringLiteral("klasör"));
-    QCommandLineOption tourUser(QStringLiteral("tour-user"), QStringLiteral("Turda girilen kullanıcı adı."),
-                                QStringLiteral("ad"));
-    QCommandLineOption tourPassword(QStringLiteral("tour-password"), QStringLiteral("Turda girilen şifre."),
-                                    QStringLiteral("şifre"), QStringLiteral("1234"));
-    parser.addOptions({printId, tourDir, tourUser, tourPassword});
+    SetUpParser(parser, o);
+    const QCommandLineOption &printId = o.printId, &tourDir = o.tourDir, &tourUser = o.tourUser,
+                             &tourPassword = o.tourPassword;
     parser.process(app);
 
     if (parser.isSet(printId)) {
