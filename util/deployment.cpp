@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QUrl>
 
 namespace tarsel {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDeployment, "tarsel.deployment")
 
 // QSettings splits a value at commas into a list; a setting is one text.
 QString readText(const QSettings &s, const QString &key)
@@ -131,7 +134,12 @@ QString DeploymentSettingsPath()
 
 const DeploymentSettings &Deployment()
 {
-    static const DeploymentSettings settings = LoadDeploymentSettings(DeploymentSettingsPath());
+    static const DeploymentSettings settings = [] {
+        DeploymentSettings d = LoadDeploymentSettings(DeploymentSettingsPath());
+        // A mistyped value falls back to its default: the log says which and why.
+        for (const QString &w : d.warnings) qCWarning(lcDeployment).noquote() << d.sourcePath + QStringLiteral(": ") + w;
+        return d;
+    }();
     return settings;
 }
 
