@@ -23,13 +23,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 namespace tarsel {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSignIn, "tarsel.signin")
 
 // The seller's contact block at the bottom of the window.
 const char *const kContactBlock =
@@ -84,6 +88,11 @@ Tgirisform::Tgirisform(QWidget *owner, DSConnection &bagim, TSonucBilgisi &Bilgi
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
     RxGIFAnimator1->setGeometry(168, 366, 32, 32);
     RxGIFAnimator1->hide();
+    retryLabel = new QLabel(kRetryingText, this);
+    retryLabel->setObjectName(QStringLiteral("retryLabel"));
+    retryLabel->setGeometry(44, 404, 280, 20);
+    retryLabel->setAlignment(Qt::AlignCenter);
+    retryLabel->hide();
     Button2 = new QPushButton(QStringLiteral("Vazgeç"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(206, 364, 118, 36);
@@ -191,10 +200,26 @@ void Tgirisform::Button1Click()
     auto state = std::make_shared<State>();
     auto abandon = abandon_;
     OutsideAddressQuery query;
+    if (!outsideAddressUrl.isEmpty()) query.url = outsideAddressUrl;
     query.cancelled = [abandon] { return abandon->load(); };
+    // The query tries again without end; the window says so, the log says why.
+    QPointer<Tgirisform> self(this);
+    query.onRetry = [self, abandon](const QString &error) {
+        qCWarning(lcSignIn) << "outside address not read, trying again:" << error;
+        if (abandon->load()) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (!self) return;
+                ++self->retriesSeen_;
+                self->retryLabel->show();
+            },
+            Qt::QueuedConnection);
+    };
     RunInBackground([state, query] { state->address = query.run(); },
                     [this, state, abandon] {
                         if (*abandon) return;
+                        retryLabel->hide();
                         Button1->setText(kSignInButtonAfterQuery);
                         RxGIFAnimator1->GizleDurdur();
                         Devamet(state->address);

@@ -52,6 +52,10 @@ public:
     QLineEdit *sifre = nullptr;
     QPushButton *Button1 = nullptr;  // "Giriş"
     TGifResim *RxGIFAnimator1 = nullptr;
+    QLabel *retryLabel = nullptr;  // kRetryingText while the server can't be reached
+    // Where the outside address is asked (tests point it elsewhere).
+    QString outsideAddressUrl;
+    int retriesSeen() const { return retriesSeen_; }
     QPushButton *Button2 = nullptr;  // "Vazgeç"
 
     // "Giriş": the outside-address query, then Devamet.
@@ -62,6 +66,7 @@ public:
     void Devamet(const QString &address);
 
     // True from "Giriş" until an attempt has ended (the button is disabled).
+    int retriesSeen_ = 0;
     bool attemptRunning() const { return attemptRunning_; }
 
     // The customer choice of sales staff, set by the opener (the main window

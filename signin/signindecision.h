@@ -21,6 +21,8 @@ inline constexpr int kClientVersion = 8;
 inline const QString kSignInCaption = QStringLiteral("Giriş");
 inline const QString kSignInButton = QStringLiteral("Giriş");
 inline const QString kSignInButtonBusy = QStringLiteral("Bağlanıyor...");
+// Shown under the buttons while the outside-address query tries again.
+inline const QString kRetryingText = QStringLiteral("Sunucuya ulaşılamıyor, tekrar deneniyor…");
 inline const QString kSignInButtonAfterQuery = QStringLiteral("Giriş!");
 inline const QString kMsgEnterUserName = QStringLiteral("Lütfen kullanıcı adını giriniz !");
 inline const QString kMsgEnterPassword = QStringLiteral("Lütfen kullanıcı şifresini giriniz !");

@@ -436,6 +436,36 @@ TEST_F(AppWindows, OtherVersionOnTheServerDownloadsAndStartsTheInstallerBeforeCr
     EXPECT_FALSE(QFile::exists(settingsFile()));
 }
 
+TEST_F(AppWindows, WhileTheOutsideAddressCantBeReadTheWindowSaysItTriesAgain)
+{
+    TForm1 form;
+    QPointer<Tgirisform> shown;
+    form.runSignIn = [&shown](TForm1 &f) {
+        Tgirisform giris(&f, f.bagc, f.sbilgi);
+        giris.outsideAddressUrl = QStringLiteral("http://127.0.0.1:1/ip.php");  // nobody listens there
+        shown = &giris;
+        return giris.exec();
+    };
+    ModalScript script;
+    script.then<Tgirisform>([](Tgirisform *g) {
+        QTest::keyClicks(g->adi, QStringLiteral("bayi"));
+        QTest::keyClicks(g->sifre, QStringLiteral("1234"));
+        clickLater(g->Button1);
+        // Two failed attempts: the line shows and stays while the query goes on.
+        QTimer::singleShot(0, g, [g] {
+            if (!waitFor([g] { return g->retriesSeen() >= 2; }, 15000)) return;
+            EXPECT_TRUE(g->retryLabel->isVisible());
+            EXPECT_EQ(g->retryLabel->text(), kRetryingText);
+            EXPECT_FALSE(g->Button1->isEnabled());
+            clickLater(g->Button2);  // "Vazgeç" ends the attempt (and the program)
+        });
+    });
+    EXPECT_FALSE(form.FormCreate());
+    EXPECT_TRUE(script.done());
+    ASSERT_FALSE(g_endCodes.empty());
+    EXPECT_EQ(g_endCodes.back(), 0);
+}
+
 TEST_F(AppWindows, WithoutRememberMeTheNextStartShowsEmptyFields)
 {
     {
