@@ -11,7 +11,10 @@
 #include "grid/gridmodel.h"
 #include "util/excelexport.h"
 
+#include "util/folders.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -852,7 +855,11 @@ void DataGrid::exportToExcel(const QString &fileName)
 
 QString DataGrid::exportToExcelWithDialog()
 {
-    QFileDialog dialog(this, QStringLiteral("Excel Kaydet"), QString(), QStringLiteral("Excel (*.xls*)"));
+    // Opens in the user's documents folder (made when the user has none yet),
+    // not wherever the program was started from.
+    const QString documents = GetDocumentsFolder();
+    QDir().mkpath(documents);
+    QFileDialog dialog(this, QStringLiteral("Excel Kaydet"), documents, QStringLiteral("Excel (*.xls*)"));
     dialog.setObjectName(QStringLiteral("ExcelSaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog's own texts in Turkish, whatever translations the system has.

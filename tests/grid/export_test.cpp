@@ -1,5 +1,6 @@
 // Export of a grid read back from the written workbook.
 #include "grid/datagrid.h"
+#include "util/folders.h"
 #include "grid/gridmodel.h"
 
 #include "gridtestutil.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +148,7 @@ TEST_F(ExportTest, ReloadDuringTheExportStopsItAndWritesNothing)
 TEST_F(ExportTest, TheSaveDialogSpeaksTurkish)
 {
     QStringList texts;
+    QString startFolder;
     bool seen = false;
     int tries = 0;
     auto *poll = new QTimer(&grid);
@@ -157,6 +160,7 @@ TEST_F(ExportTest, TheSaveDialogSpeaksTurkish)
         if (!dialog || !dialog->isVisible()) return;
         if (!seen) {
             seen = true;
+            startFolder = dialog->directory().absolutePath();
             texts << dialog->windowTitle();
             for (auto *l : dialog->findChildren<QLabel *>())
                 if (l->isVisible()) texts << l->text();
@@ -186,6 +190,8 @@ TEST_F(ExportTest, TheSaveDialogSpeaksTurkish)
     EXPECT_FALSE(texts.contains(QStringLiteral("Cancel"))) << texts.join('|').toStdString();
     EXPECT_EQ(written, path("rapor.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(written));
+    // It opened in the documents folder, not where the program was started.
+    EXPECT_EQ(startFolder, QDir(GetDocumentsFolder()).absolutePath());
 }
 
 }  // namespace
