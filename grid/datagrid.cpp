@@ -849,7 +849,8 @@ void DataGrid::exportToExcel(const QString &fileName)
         // starts meanwhile ends the export before another row is read.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (model_->generation() != generation)
-            throw std::runtime_error("the list was reloaded while it was being exported to " + fileName.toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Liste Excel'e aktarılırken yenilendi; %1 yazılmadı.").arg(fileName).toStdString());
     });
 }
 

@@ -51,6 +51,29 @@ QString CurlTlsFailureText(int curlCode, const char *detail, const QString &url)
     }
 }
 
+QString CurlFailureText(int curlCode, const char *detail, const QString &url)
+{
+    const QString tls = CurlTlsFailureText(curlCode, detail, url);
+    if (!tls.isEmpty()) return tls;
+    const CURLcode code = CURLcode(curlCode);
+    qWarning().noquote() << "HTTP:" << url << "-" << QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("Sunucuya bağlanılamadı.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("Sunucunun adresi bulunamadı.");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("Sunucu zamanında yanıt vermedi.");
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return QStringLiteral("Sunucu ile bağlantı kesildi.");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("Sunucunun yanıtı yarım kaldı.");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("Sunucu adresi geçersiz.");
+    case CURLE_WRITE_ERROR: return QStringLiteral("İndirilen veri yazılamadı.");
+    case CURLE_OUT_OF_MEMORY: return QStringLiteral("Bellek yetersiz.");
+    default: return QStringLiteral("Sunucu ile iletişim kurulamadı.");
+    }
+}
+
 QSslConfiguration ClientSslConfiguration(const QString &caFile)
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();

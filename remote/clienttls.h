@@ -31,6 +31,11 @@ void ApplyCurlTls(void *curl, const QString &caFile);
 // to the log; an empty text for any other failure.
 QString CurlTlsFailureText(int curlCode, const char *detail, const QString &url);
 
+// For any failed libcurl transfer: a Turkish text for the user (the TLS
+// texts above, or one for a refused connection, an unknown host, a time-out,
+// a broken connection, ...), with libcurl's own detail written to the log.
+QString CurlFailureText(int curlCode, const char *detail, const QString &url);
+
 // The system's configuration with caFile's certificates (PEM) added to the
 // trusted issuers; a file that cannot be read is logged and left out.
 QSslConfiguration ClientSslConfiguration(const QString &caFile);

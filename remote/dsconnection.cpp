@@ -217,12 +217,7 @@ HttpResult DSConnection::perform(const std::string &url, std::string *postBody, 
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
-        if (UseTls) {
-            const QString tls = CurlTlsFailureText(rc, errbuf, QString::fromStdString(url));
-            if (!tls.isEmpty()) throw ConnectionError(tls.toStdString());
-        }
-        std::string why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-        throw ConnectionError("Sunucu ile iletişim kurulamadı: " + why);
+        throw ConnectionError(CurlFailureText(rc, errbuf, QString::fromStdString(url)).toStdString());
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     return result;

@@ -130,8 +130,7 @@ HttpGetResult HttpGet(const HttpGetOptions &o)
             curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
             result.redirects = int(redirects);
         } else {
-            result.error = CurlTlsFailureText(code, errbuf, o.url);
-            if (result.error.isEmpty()) result.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
+            result.error = CurlFailureText(code, errbuf, o.url);
         }
     }
     curl_multi_remove_handle(multi.get(), h);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtDebug>
 
 #include <xlsxwriter.h>
 
@@ -28,9 +29,14 @@ constexpr qint64 kMaxExactInteger = 999999999999999;  // 15 digits
 constexpr int kWidthSampleRows = 1000;
 constexpr qint64 kProgressStep = 1000;
 
-[[noreturn]] void fail(const QString &path, const QString &what)
+// The user reads which file could not be written and, where it helps them,
+// why in a few Turkish words; the log has the technical detail.
+[[noreturn]] void fail(const QString &path, const QString &what, const QString &reason = QString())
 {
-    throw std::runtime_error(QStringLiteral("Excel export to \"%1\" failed: %2").arg(path, what).toStdString());
+    qWarning().noquote() << "Excel export to" << path << "failed:" << what;
+    QString text = QStringLiteral("Excel dosyası kaydedilemedi: %1").arg(path);
+    if (!reason.isEmpty()) text += QStringLiteral(" (%1)").arg(reason);
+    throw std::runtime_error(text.toStdString());
 }
 
 void check(lxw_error err, const QString &path, const char *step)
@@ -191,8 +197,9 @@ QString reserveTempName(const QString &target)
 {
     const QFileInfo fi(target);
     const QDir dir = fi.absoluteDir();
-    if (!dir.exists()) fail(target, QStringLiteral("the folder %1 does not exist").arg(dir.path()));
-    if (fi.isDir()) fail(target, QStringLiteral("a folder with that name exists"));
+    if (!dir.exists())
+        fail(target, QStringLiteral("the folder %1 does not exist").arg(dir.path()), QStringLiteral("klasör yok"));
+    if (fi.isDir()) fail(target, QStringLiteral("a folder with that name exists"), QStringLiteral("bu adda bir klasör var"));
     QString lastError;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = dir.filePath(QStringLiteral(".%1.%2.part")
@@ -206,7 +213,8 @@ QString reserveTempName(const QString &target)
         lastError = f.errorString();
         if (!QFileInfo::exists(name)) break;  // not a name clash: give up
     }
-    fail(target, QStringLiteral("cannot create a file in %1: %2").arg(dir.path(), lastError));
+    fail(target, QStringLiteral("cannot create a file in %1: %2").arg(dir.path(), lastError),
+         QStringLiteral("klasöre yazılamıyor"));
 }
 
 bool replaceFile(const QString &from, const QString &to)
@@ -250,7 +258,8 @@ public:
         wb_ = nullptr;  // workbook_close frees it, whatever the outcome
         check(workbook_close(wb), target_, "writing the file");
         if (!replaceFile(temp_, target_))
-            fail(target_, QStringLiteral("cannot replace the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            fail(target_, QStringLiteral("cannot replace the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                 QStringLiteral("dosya değiştirilemedi; başka bir programda açık olabilir"));
         committed_ = true;
     }
 
@@ -282,10 +291,12 @@ void ExportGridToExcel(const QString &fileName, const QAbstractItemModel *model,
 
     const int columns = model->columnCount();
     if (columns > kMaxSheetColumns)
-        fail(fileName, QStringLiteral("%1 columns exceed the worksheet limit of %2").arg(columns).arg(kMaxSheetColumns));
+        fail(fileName, QStringLiteral("%1 columns exceed the worksheet limit of %2").arg(columns).arg(kMaxSheetColumns),
+             QStringLiteral("bir Excel sayfasına en çok %1 sütun sığar").arg(kMaxSheetColumns));
     const qint64 total = countRows(model);
     if (total + 1 > kMaxSheetRows)
-        fail(fileName, QStringLiteral("%1 rows exceed the worksheet limit of %2").arg(total).arg(kMaxSheetRows - 1));
+        fail(fileName, QStringLiteral("%1 rows exceed the worksheet limit of %2").arg(total).arg(kMaxSheetRows - 1),
+             QStringLiteral("bir Excel sayfasına en çok %1 satır sığar").arg(kMaxSheetRows - 1));
     if (progress) progress(0, total);
 
     // Column widths from the header and the first rows.

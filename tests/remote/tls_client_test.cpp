@@ -13,6 +13,8 @@
 #include "tests/support/testca.h"
 #include "tests/support/uitestutil.h"
 
+#include <curl/curl.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -230,4 +232,27 @@ TEST_F(TlsClientTest, TheWebPortServesHttpsToTheDownloadAndThePictures)
         EXPECT_EQ(reply->error() == QNetworkReply::NoError, c.served) << reply->errorString().toStdString();
         reply->deleteLater();
     }
+}
+
+TEST(TransportFailures, EveryLibcurlFailureReachesTheUserInTurkish)
+{
+    struct Case {
+        int code;
+        const char *text;
+    } cases[] = {
+        {CURLE_COULDNT_CONNECT, "Sunucuya bağlanılamadı."},
+        {CURLE_COULDNT_RESOLVE_HOST, "Sunucunun adresi bulunamadı."},
+        {CURLE_OPERATION_TIMEDOUT, "Sunucu zamanında yanıt vermedi."},
+        {CURLE_RECV_ERROR, "Sunucu ile bağlantı kesildi."},
+        {CURLE_GOT_NOTHING, "Sunucu ile bağlantı kesildi."},
+        {CURLE_PARTIAL_FILE, "Sunucunun yanıtı yarım kaldı."},
+        {CURLE_PEER_FAILED_VERIFICATION, tarsel::kCertificateNotVerifiedText},
+        {CURLE_SSL_CONNECT_ERROR, tarsel::kSecureConnectionFailedText},
+        {CURLE_TOO_MANY_REDIRECTS, "Sunucu ile iletişim kurulamadı."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tarsel::CurlFailureText(c.code, "Failed to connect to 127.0.0.1 port 1: Connection refused",
+                                          QStringLiteral("http://127.0.0.1:1/")),
+                  QString::fromUtf8(c.text))
+            << c.code;
 }

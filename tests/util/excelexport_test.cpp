@@ -249,8 +249,8 @@ TEST_F(ExcelExportTest, ErrorsNameTheFile)
         QString file;
         const char *fragment;
     } cases[] = {
-        {path(QStringLiteral("yok/klasor/rapor.xlsx")), "does not exist"},
-        {dir.path(), "folder"},
+        {path(QStringLiteral("yok/klasor/rapor.xlsx")), "Excel dosyası kaydedilemedi: %1 (klasör yok)"},
+        {dir.path(), "Excel dosyası kaydedilemedi: %1 (bu adda bir klasör var)"},
     };
     for (const auto &c : cases) {
         try {
@@ -258,8 +258,7 @@ TEST_F(ExcelExportTest, ErrorsNameTheFile)
             ADD_FAILURE() << "no error for " << c.file.toStdString();
         } catch (const std::runtime_error &e) {
             const std::string msg = e.what();
-            EXPECT_NE(msg.find(c.file.toStdString()), std::string::npos) << msg;
-            EXPECT_NE(msg.find(c.fragment), std::string::npos) << msg;
+            EXPECT_EQ(QString::fromStdString(msg), QString::fromUtf8(c.fragment).arg(c.file));
         }
     }
     EXPECT_THROW(ExportGridToExcel(path(QStringLiteral("a.xlsx")), nullptr), std::runtime_error);
