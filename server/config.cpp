@@ -162,6 +162,17 @@ const std::vector<Setting> &Settings()
          [](ServerConfig &c, const QString &v, const QString &) {
              c.maxConnectionsPerAddress = ParseInt(v, QStringLiteral("max-connections-per-address"), 1, 10000000);
          }},
+        {"limits/trusted_proxies", "trusted-proxies",
+         [](ServerConfig &c, const QString &v, const QString &) {
+             c.trustedProxies.clear();
+             for (const QString &part : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                 const QString address = part.trimmed();
+                 boost::system::error_code ec;
+                 boost::asio::ip::make_address(address.toStdString(), ec);
+                 if (ec) Fail(QStringLiteral("trusted-proxies: \"%1\" bir IP adresi değil").arg(address));
+                 c.trustedProxies << address;
+             }
+         }},
         {"limits/request_timeout", "request-timeout",
          [](ServerConfig &c, const QString &v, const QString &) {
              c.requestTimeoutSec = static_cast<int>(ParseInt(v, QStringLiteral("request-timeout"), 1, 86400));
@@ -297,6 +308,7 @@ QString HelpText()
         "  --tls-handshake-timeout S TLS el sıkışması süre sınırı, saniye (varsayılan 10)\n"
         "  --max-connections N en çok açık bağlantı, iki port birlikte (varsayılan 10000)\n"
         "  --max-connections-per-address N bir adresten en çok bağlantı (varsayılan 256)\n"
+        "  --trusted-proxies A,B önündeki vekil sunucular (ör. 127.0.0.1): X-Forwarded-For'ları çağıranı gösterir\n"
         "  --request-timeout S bir isteğin başlığı ve gövdesi için süre sınırı, saniye (varsayılan 60)\n"
         "  --call-body-limit B metot çağrılarının en büyük gövdesi (varsayılan 256K)\n"
         "  --pending-body-memory B gelmekte olan istek gövdeleri için toplam bellek (varsayılan 64M)\n"
@@ -330,6 +342,7 @@ ConnectionLimits ServerConfig::connectionLimits() const
     l.maxConnections = static_cast<std::size_t>(maxConnections);
     l.maxConnectionsPerAddress = static_cast<std::size_t>(maxConnectionsPerAddress);
     l.pendingBodyMemory = static_cast<std::size_t>(pendingBodyMemory);
+    for (const QString &address : trustedProxies) l.trustedProxies.insert(AddressKey(address.toStdString()));
     return l;
 }
 

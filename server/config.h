@@ -26,6 +26,7 @@
 //   --tls-handshake-timeout S [tls] handshake_timeout 10 (seconds)
 //   --max-connections N [limits] max_connections 10000 (both ports, push channel included)
 //   --max-connections-per-address N [limits] max_connections_per_address 256
+//   --trusted-proxies A,B [limits] trusted_proxies none (e.g. 127.0.0.1 for nginx on this host)
 //   --request-timeout S [limits] request_timeout 60 (header and body of one request)
 //   --call-body-limit B [limits] call_body_limit 256K (method calls and the sign-in)
 //   --pending-body-memory B [limits] pending_body_memory 64M (bodies still arriving, in total)
@@ -84,6 +85,9 @@ struct ServerConfig {
     // Limits (docs/server.md, "Limits").
     qint64 maxConnections = 10000;
     qint64 maxConnectionsPerAddress = 256;
+    // Proxies in front of the server (a load balancer): their X-Forwarded-For
+    // names the caller, and they have no per-address connection cap.
+    QStringList trustedProxies;
     int requestTimeoutSec = 60;
     qint64 callBodyLimit = 256 * 1024;
     qint64 pendingBodyMemory = qint64(64) * 1024 * 1024;

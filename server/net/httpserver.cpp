@@ -471,6 +471,8 @@ private:
         }
         r.contentType = std::string(r.header("Content-Type"));
         r.expect = std::string(r.header("Expect"));
+        // Behind a trusted proxy the caller is the one it names.
+        r.peer = ForwardedPeer(peer_, r.header("X-Forwarded-For"), st_->limiter->limits().trustedProxies);
         r.body = std::move(msg.body());
 
         const RequestHandler &handler = route_.route == Route::Health     ? st_->health

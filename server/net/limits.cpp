@@ -53,6 +53,28 @@ struct ConnectionLimiter::Slot {
     std::string key;
 };
 
+std::string ForwardedPeer(const std::string &peer, std::string_view forwardedFor,
+                          const std::unordered_set<std::string> &trustedProxies)
+{
+    if (forwardedFor.empty() || trustedProxies.empty() || !trustedProxies.count(AddressKey(peer))) return peer;
+    // Each proxy appends the address it saw: read from the right, past our own proxies.
+    std::size_t end = forwardedFor.size();
+    for (;;) {
+        if (end == 0) return peer;
+        const std::size_t comma = forwardedFor.rfind(',', end - 1);
+        const std::size_t begin = comma == std::string_view::npos ? 0 : comma + 1;
+        std::string_view entry = forwardedFor.substr(begin, end - begin);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+        boost::system::error_code ec;
+        const net::ip::address address = net::ip::make_address(std::string(entry), ec);
+        if (ec) return peer;  // not an address: the header is not to be believed
+        if (!trustedProxies.count(AddressKey(address)) || begin == 0)
+            return address.is_v6() ? "[" + address.to_string() + "]:0" : address.to_string() + ":0";
+        end = begin - 1;  // the comma before this entry
+    }
+}
+
 ConnectionLimiter::ConnectionLimiter(ConnectionLimits limits) : limits_(limits) {}
 
 std::shared_ptr<void> ConnectionLimiter::admit(const std::string &key, Refusal *why)
@@ -65,7 +87,7 @@ std::shared_ptr<void> ConnectionLimiter::admit(const std::string &key, Refusal *
             return nullptr;
         }
         std::size_t &mine = perAddress_[key];
-        if (mine >= limits_.maxConnectionsPerAddress) {
+        if (mine >= limits_.maxConnectionsPerAddress && !limits_.trustedProxies.count(key)) {
             if (mine == 0)
                 perAddress_.erase(key);
             if (why)

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarsel::server {
 
@@ -25,7 +26,19 @@ struct ConnectionLimits {
     std::size_t maxConnections = 10000;           // open connections, both ports, push channel included
     std::size_t maxConnectionsPerAddress = 256;   // of them from one address (IPv6: one /64)
     std::size_t pendingBodyMemory = 64u << 20;    // bytes of request bodies not completely received yet
+    // Proxies in front of the server (address keys, e.g. a load balancer on
+    // 127.0.0.1): no per-address cap for them, and their X-Forwarded-For
+    // names the caller (ForwardedPeer). Empty: no proxy is trusted.
+    std::unordered_set<std::string> trustedProxies;
 };
+
+// The caller of a request that arrived from `peer` with the header
+// X-Forwarded-For `forwardedFor`: when peer is a trusted proxy, the
+// rightmost address of the header that is not itself a trusted proxy
+// ("ip:0", IPv6 in brackets); otherwise, or when that entry is no IP
+// address, peer itself.
+std::string ForwardedPeer(const std::string &peer, std::string_view forwardedFor,
+                          const std::unordered_set<std::string> &trustedProxies);
 
 // The key a peer is counted under: "a.b.c.d" for IPv4 (also IPv4-mapped
 // IPv6), "x:x:x:x::/64" for other IPv6 addresses.

@@ -110,3 +110,38 @@ TEST(ConnectionLimiter, CountsPerAddressAndInTotalAndGivesPlacesBack)
     limiter->releaseBody(60);
     EXPECT_EQ(limiter->pendingBody(), 40u);
 }
+
+TEST(ConnectionLimiter, ATrustedProxyHasNoPerAddressCapButTheTotalHolds)
+{
+    auto limiter = std::make_shared<ConnectionLimiter>(ConnectionLimits{
+        .maxConnections = 4, .maxConnectionsPerAddress = 1, .pendingBodyMemory = 100, .trustedProxies = {"127.0.0.1"}});
+    ConnectionLimiter::Refusal why;
+    std::vector<std::shared_ptr<void>> held;
+    for (int i = 0; i < 4; ++i) held.push_back(limiter->admit("127.0.0.1", &why));
+    for (const auto &h : held) EXPECT_TRUE(h);
+    EXPECT_FALSE(limiter->admit("127.0.0.1", &why));
+    EXPECT_EQ(why, ConnectionLimiter::Refusal::Total);
+}
+
+TEST(ForwardedPeer, OnlyATrustedProxyNamesTheCaller)
+{
+    const std::unordered_set<std::string> trusted{"127.0.0.1", "10.0.0.2"};
+    struct Case {
+        const char *peer, *forwardedFor, *caller;
+    } cases[] = {
+        {"127.0.0.1:51000", "203.0.113.7", "203.0.113.7:0"},
+        {"127.0.0.1:51000", " 198.51.100.1, 203.0.113.7 ", "203.0.113.7:0"},    // the proxy's own entry wins
+        {"127.0.0.1:51000", "203.0.113.7, 10.0.0.2", "203.0.113.7:0"},          // past our second proxy
+        {"127.0.0.1:51000", "10.0.0.2, 127.0.0.1", "10.0.0.2:0"},               // only proxies: the first
+        {"127.0.0.1:51000", "2001:db8::1", "[2001:db8::1]:0"},
+        {"127.0.0.1:51000", "", "127.0.0.1:51000"},                            // no header
+        {"127.0.0.1:51000", "unknown", "127.0.0.1:51000"},                     // not an address
+        {"127.0.0.1:51000", "203.0.113.7, evil", "127.0.0.1:51000"},
+        {"127.0.0.1:51000", ",", "127.0.0.1:51000"},
+        {"127.0.0.1:51000", ", 203.0.113.7", "203.0.113.7:0"},
+        {"192.0.2.9:40000", "203.0.113.7", "192.0.2.9:40000"},                 // an untrusted peer can't choose
+        {"[::1]:40000", "203.0.113.7", "[::1]:40000"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ForwardedPeer(c.peer, c.forwardedFor, trusted), c.caller) << c.forwardedFor;
+    EXPECT_EQ(ForwardedPeer("127.0.0.1:1", "203.0.113.7", {}), "127.0.0.1:1");
+}

@@ -187,3 +187,27 @@ TEST(RpcHandshake, HandshakeAndHealthAreAnsweredWhileEveryDatabaseWorkerIsBusy)
     pool.stop();
     SetLogSink({});
 }
+
+// Behind a trusted proxy the per-address limits count the caller its
+// X-Forwarded-For names; from anyone else the header changes nothing.
+TEST(RpcProxy, OnlyATrustedProxyMakesTheForwardedCallerTheOneCounted)
+{
+    for (const bool trusted : {true, false}) {
+        ServerProcess server;
+        QStringList args{"--demo", "--machine", "PROXY-PC", "--public-burst", "2", "--public-rate", "1"};
+        if (trusted) args << "--trusted-proxies" << "127.0.0.1, ::1";
+        server.start(args);
+        HttpClient http;
+        auto lookUp = [&](const char *caller) {
+            return http
+                .post(server.url("/datasnap/TServerMethods1.BuyukGetir"), R"({"params":["PROXY-PC"]})",
+                      {std::string("X-Forwarded-For: ") + caller})
+                .status;
+        };
+        EXPECT_EQ(lookUp("203.0.113.7"), 200);
+        EXPECT_EQ(lookUp("203.0.113.7"), 200);
+        EXPECT_EQ(lookUp("203.0.113.7"), 429);  // its burst is used up
+        EXPECT_EQ(lookUp("198.51.100.1"), trusted ? 200 : 429) << (trusted ? "trusted" : "not trusted");
+        EXPECT_EQ(server.stop(), 0);
+    }
+}
