@@ -332,11 +332,16 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
     }
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (sortByCode)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = QString::compare(rows[a][sBarkod].toString(), rows[b][sBarkod].toString());
-            return c != 0 ? c < 0 : rows[a][sStokno].toInt() < rows[b][sStokno].toInt();
+    if (sortByCode) {
+        // The keys are taken out of the variants once, not in every comparison.
+        std::vector<std::pair<QString, int>> keys(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys[i] = {rows[i][sBarkod].toString(), rows[i][sStokno].toInt()};
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = QString::compare(keys[a].first, keys[b].first);
+            return c != 0 ? c < 0 : keys[a].second < keys[b].second;
         });
+    }
     for (DataColumn &c : t.columns) c.reserve(rows.size());
     std::map<Rates, std::pair<double, QByteArray>> rateTexts;
     for (std::size_t index : order) {
