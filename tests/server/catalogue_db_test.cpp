@@ -141,8 +141,9 @@ TEST_P(CatalogueDb, AManufacturerWithAThousandItemsAnswersAllOfThem)
         for (std::size_t i = 0; i < t.rowCount(); ++i) got.insert(t.int32(i, "STOK_STOKNO"));
         EXPECT_EQ(got.size(), c.rows) << "no item twice";
         EXPECT_TRUE(std::includes(added.begin(), added.end(), got.begin(), got.end()));
-        if (c.matched >= 0)  // the lowest item numbers
+        if (c.matched >= 0) {  // the lowest item numbers
             EXPECT_EQ(*got.rbegin(), first + c.limit - 1);
+        }
         for (std::size_t i = 1; i < t.rowCount(); ++i)
             ASSERT_LT(t.text(i - 1, "BARKOD"), t.text(i, "BARKOD")) << "sorted by code at row " << i;
     }
