@@ -1,5 +1,6 @@
 #include "catalogue/promotedpage.h"
 
+#include "catalogue/cutnotice.h"
 #include "catalogue/stockcolumns.h"
 #include "grid/datagrid.h"
 #include "grid/gridlayout.h"
@@ -40,6 +41,8 @@ PromotedItemsPage::PromotedItemsPage(PromotedList list, DSConnection &bagc, TSon
     grid->setFooterSummaries({GridSummary::count()});
     grid->setTable(&table);
     v->addWidget(grid);
+    cutNotice = new CutNotice(CutNotice::Kind::List, this);
+    v->addWidget(cutNotice);
     connect(grid, &DataGrid::rowDoubleClicked, this, &PromotedItemsPage::rowEntered);
 }
 
@@ -72,6 +75,7 @@ bool PromotedItemsPage::ShowTab()
             return failed;
         },
         [this, loaded](bool failed) {
+            cutNotice->showFor(table);
             if (*loaded) {
                 tableOpen = true;
                 if (tabs_ && tab_)

@@ -14,6 +14,7 @@
 
 namespace tarsel {
 
+class CutNotice;
 class DataGrid;
 class DSConnection;
 class TSonucBilgisi;
@@ -32,6 +33,8 @@ public:
     DataGrid *grid = nullptr;  // cxGrid6 (new items) or cxkampanyali (campaign)
     DataTable table;           // YENILER or kampstok
     bool tableOpen = false;
+    // Under the grid: shown when the server cut the list at its ceiling.
+    CutNotice *cutNotice = nullptr;
 
     // Where the load shows itself: the busy indicator and the tab whose
     // caption gets the count.

@@ -1,5 +1,6 @@
 #include "catalogue/stocklistpage.h"
 
+#include "catalogue/cutnotice.h"
 #include "catalogue/stockcolumns.h"
 #include "grid/datagrid.h"
 #include "grid/gridlayout.h"
@@ -25,6 +26,8 @@ StockListPage::StockListPage(QWidget *parent) : QWidget(parent)
     cxGrid1->setFooterSummaries({GridSummary::count()});
     cxGrid1->setTable(&stok);
     v->addWidget(cxGrid1);
+    cutNotice = new CutNotice(CutNotice::Kind::Search, this);
+    v->addWidget(cutNotice);
 
     connect(cxGrid1, &DataGrid::rowDoubleClicked, this, &StockListPage::rowEntered);
     connect(cxGrid1, &DataGrid::resized, this,
@@ -63,6 +66,9 @@ void StockListPage::EmptyTable()
     cxGrid1->beginReload();
     stok.clearRows();
     cxGrid1->endReload();
+    ShowCutNotice();
 }
+
+void StockListPage::ShowCutNotice() { cutNotice->showFor(stok); }
 
 }  // namespace tarsel

@@ -12,6 +12,7 @@ class QMenu;
 
 namespace tarsel {
 
+class CutNotice;
 class DataGrid;
 
 class StockListPage : public QWidget {
@@ -23,6 +24,10 @@ public:
     // The last search result; closed until the first search.
     DataTable stok;
     bool stokOpen = false;
+    // Under the grid: shown when the server cut the answer at its ceiling.
+    CutNotice *cutNotice = nullptr;
+    // Shows or hides the notice for what `stok` holds now.
+    void ShowCutNotice();
 
     // Stock columns by the main window's width: a wide window (more than
     // 1152 pixels) shows the net price column; a narrow one hides the four
@@ -31,7 +36,7 @@ public:
     // and the price information cell 150 pixels wide.
     void LayoutStockColumns(int mainWindowWidth);
 
-    // Empties the table (it stays open when it was).
+    // Empties the table (it stays open when it was) and hides the notice.
     void EmptyTable();
 
     // The stock number (STOK_STOKNO) of the focused row; nothing when no

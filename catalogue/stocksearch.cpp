@@ -95,8 +95,10 @@ bool StockSearch::AraBul()
                 Q_EMIT searchFinished(failed, 0);
                 return;
             }
+            // The caption counts the rows shown; a cut answer says so under the list.
             const int rows = int(stok->rowCount());
             if (page_ && !failed) page_->stokOpen = true;
+            if (page_) page_->ShowCutNotice();
             setTabCaption(failed ? kStockTabTitle : QString::number(rows) + QLatin1Char('=') + kStockTabTitle);
             c_.araedit->selectAll();
             c_.araedit->setFocus();
@@ -106,19 +108,16 @@ bool StockSearch::AraBul()
     return started;
 }
 
-bool StockSearch::RunStockSearch(const StockSearchCriteria &k, const TSonucBilgisi &session, DataTable &stok)
+FetchOutcome StockSearch::RunStockSearch(const StockSearchCriteria &k, const TSonucBilgisi &session, DataTable &stok)
 {
-    const bool failed = GuardedCall(
-        bagc_,
-        [&](TServerMethods1Client &proxy) {
-            DataTable result = proxy.StokAraGetirEFS(k.kod, k.departman, k.anagrup, k.altgrup, k.kampanya, k.yeni,
-                                                     k.var, k.resim, CopyOf(session));
-            SetFloatDisplayFormats(result);
-            stok = std::move(result);
-        },
-        /*reportFailure=*/false, /*usePrivateCopy=*/true);
-    if (failed) stok.clearRows();
-    return failed;
+    const FetchOutcome outcome = GuardedFetch(bagc_, [&](TServerMethods1Client &proxy) {
+        DataTable result = proxy.StokAraGetirEFS(k.kod, k.departman, k.anagrup, k.altgrup, k.kampanya, k.yeni, k.var,
+                                                 k.resim, CopyOf(session));
+        SetFloatDisplayFormats(result);
+        stok = std::move(result);
+    });
+    if (outcome.failed) stok.clearRows();
+    return outcome;
 }
 
 void StockSearch::SpeedButton1Click()

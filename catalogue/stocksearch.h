@@ -8,6 +8,7 @@
 // category reloaded on a main category change) and the stock tab caption.
 
 #include "catalogue/stocklistpage.h"
+#include "remote/remotecall.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,9 +66,9 @@ public:
     bool searching() const { return searching_; }
 
     // The background part: fetches the result into `stok`, the page's table,
-    // which its grid has let go of meanwhile; a failure empties it. Returns
-    // true on failure.
-    bool RunStockSearch(const StockSearchCriteria &criteria, const TSonucBilgisi &session, DataTable &stok);
+    // which its grid has let go of meanwhile; a failure empties it. A refusal
+    // of the server (a text over the search's limits) carries its text.
+    FetchOutcome RunStockSearch(const StockSearchCriteria &criteria, const TSonucBilgisi &session, DataTable &stok);
 
     // "Temizle": empties the list and resets the filters; no server call.
     void SpeedButton1Click();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tarsel {
 
@@ -26,8 +27,12 @@ public:
 // An error answered by the server (its own text), or a malformed answer.
 class RemoteError : public std::runtime_error {
 public:
-    RemoteError(const std::string &text, int httpStatus = 500) : std::runtime_error(text), status(httpStatus) {}
+    RemoteError(const std::string &text, int httpStatus = 500, std::string why = {})
+        : std::runtime_error(text), status(httpStatus), reason(std::move(why))
+    {
+    }
     int status;
+    std::string reason;  // the answer's "reason" ("method": the method's own refusal)
 };
 
 struct HttpResult {

@@ -54,18 +54,19 @@ void Reply::load(HttpResult &&http, const wire::MethodDecl &decl)
 
     if (http.status != 200) {
         // The server's own error text, when it sent one.
-        std::string text;
+        std::string text, reason;
         try {
             simdjson::dom::parser p;
             auto doc = wire::ParseDocument(p, std::string_view(body_.constData(), std::size_t(body_.size())));
             std::string_view sv;
             if (!doc["error"].get_string().get(sv)) text = std::string(sv);
+            if (!doc["reason"].get_string().get(sv)) reason = std::string(sv);
         } catch (const std::exception &) {
         }
         if (text.empty())
             text = "Sunucu hatası (HTTP " + std::to_string(http.status) + ", " + decl.name + ")";
         body_.clear();
-        throw RemoteError(text, int(http.status));
+        throw RemoteError(text, int(http.status), reason);
     }
 
     std::string_view json;

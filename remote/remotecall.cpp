@@ -69,24 +69,59 @@ bool OpenConnectionWithRetry(DSConnection &connection, bool reportFailure, OpenT
     return false;
 }
 
-bool GuardedCall(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call,
-                 bool reportFailure, bool usePrivateCopy, QString *errorOut)
+namespace {
+
+// GuardedCall's body: the error of the call, or null when it ran (or when the
+// connection could not be opened: *opened tells).
+std::exception_ptr guardedRun(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call,
+                              bool reportFailure, bool usePrivateCopy, bool *opened)
 {
     std::unique_ptr<DSConnection> copy;
     DSConnection &conn = usePrivateCopy ? *(copy = description.CloneDescription()) : description;
-    if (!OpenConnectionWithRetry(conn, reportFailure)) return true;
+    *opened = OpenConnectionWithRetry(conn, reportFailure);
+    if (!*opened) return nullptr;
     try {
         {
             TServerMethods1Client proxy(conn);
             call(proxy);
         }
         conn.Close();
-        return false;
+        return nullptr;
     } catch (...) {
-        if (errorOut) *errorOut = errorText(std::current_exception());
         conn.Close();
-        return true;
+        return std::current_exception();
     }
+}
+
+}  // namespace
+
+bool GuardedCall(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call,
+                 bool reportFailure, bool usePrivateCopy, QString *errorOut)
+{
+    bool opened = false;
+    const std::exception_ptr error = guardedRun(description, call, reportFailure, usePrivateCopy, &opened);
+    if (error && errorOut) *errorOut = errorText(error);
+    return !opened || error;
+}
+
+QString MethodRefusalText(std::exception_ptr error)
+{
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const RemoteError &e) {
+        if (e.reason == "method") return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+FetchOutcome GuardedFetch(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call)
+{
+    bool opened = false;
+    const std::exception_ptr error = guardedRun(description, call, /*reportFailure=*/false, /*usePrivateCopy=*/true, &opened);
+    if (error) qWarning("%s", qPrintable(errorText(error)));
+    return {!opened || error, MethodRefusalText(error)};
 }
 
 bool UnguardedCall(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call,
@@ -175,21 +210,24 @@ bool IsLoadRunning(const void *table) { return runningLoads().contains(table); }
 
 bool RunRemoteCall(const TabLoad &target, std::function<bool()> fetch, std::function<void(bool failed)> finish)
 {
+    return RunRemoteCall(
+        target, [fetch = std::move(fetch)] { return FetchOutcome{fetch(), {}}; }, std::move(finish));
+}
+
+bool RunRemoteCall(const TabLoad &target, std::function<FetchOutcome()> fetch, std::function<void(bool failed)> finish)
+{
     Q_ASSERT(IsUserInterfaceThread());
     if (target.table && runningLoads().contains(target.table)) return false;
     if (target.table) runningLoads().insert(target.table);
 
-    struct State {
-        bool failed = false;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<FetchOutcome>();
 
     if (auto *gif = qobject_cast<TGifResim *>(target.busy.data())) gif->GosterAnim();
     else if (target.busy) target.busy->show();
     if (target.grid) target.grid->setEnabled(false);
     if (target.detach) target.detach();
 
-    RunInBackground([state, fetch = std::move(fetch)] { state->failed = fetch(); },
+    RunInBackground([state, fetch = std::move(fetch)] { *state = fetch(); },
                     [state, target, finish = std::move(finish)] {
                         if (target.table) runningLoads().remove(target.table);
                         if (target.attach) target.attach();
@@ -198,7 +236,8 @@ bool RunRemoteCall(const TabLoad &target, std::function<bool()> fetch, std::func
                         if (auto *gif = qobject_cast<TGifResim *>(target.busy.data())) gif->GizleDurdur();
                         else if (target.busy) target.busy->hide();
                         if (state->failed)
-                            ShowMessageBox(kConnectionFailedMessage, MsgKind::Error, MsgButton::Ok, 0, MsgButton::Ok);
+                            ShowMessageBox(state->refusal.isEmpty() ? kConnectionFailedMessage : state->refusal,
+                                           MsgKind::Error, MsgButton::Ok, 0, MsgButton::Ok);
                     });
     return true;
 }

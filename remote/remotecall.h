@@ -55,6 +55,22 @@ bool OpenConnectionWithRetry(DSConnection &connection, bool reportFailure, OpenT
 bool GuardedCall(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call,
                  bool reportFailure = false, bool usePrivateCopy = true, QString *errorText = nullptr);
 
+// What a guarded fetch reports: the failure flag, and when the server's
+// method refused the call with a text of its own (a search over its limits),
+// that text. A refusal is shown as it is; every other failure (connection,
+// database, malformed answer) is the connection message's case.
+struct FetchOutcome {
+    bool failed = false;
+    QString refusal;
+};
+
+// The text of a method's own refusal (a RemoteError with reason "method");
+// empty for every other error.
+QString MethodRefusalText(std::exception_ptr error);
+
+// GuardedCall in its silent form on a private copy, reporting a refusal.
+FetchOutcome GuardedFetch(DSConnection &description, const std::function<void(TServerMethods1Client &)> &call);
+
 // One call, unguarded: errors of the call reach the caller (after the
 // connection and proxy have been released). Returns false when the
 // connection could not be opened (no method was called), true when it ran.
@@ -110,6 +126,10 @@ struct TabLoad {
 // back (column widths, captions). Returns false without doing anything when a
 // load of the same table is still running (no two loads of one table at once).
 bool RunRemoteCall(const TabLoad &target, std::function<bool()> fetch, std::function<void(bool failed)> finish = {});
+// The same with a fetch that reports a refusal: a failed load then shows the
+// refusal's text (error box) instead of the connection message.
+bool RunRemoteCall(const TabLoad &target, std::function<FetchOutcome()> fetch,
+                   std::function<void(bool failed)> finish = {});
 
 // True while a load of this table runs.
 bool IsLoadRunning(const void *table);

@@ -351,6 +351,7 @@ void DataTable::addColumns(std::initializer_list<ColumnSpec> specs)
 void DataTable::clearRows()
 {
     for (auto &c : columns) c.clearRows();
+    matchedRows = -1;
 }
 
 QString DataTable::text(std::size_t row, const QString &col) const

@@ -111,6 +111,10 @@ private:
 class DataTable {
 public:
     std::vector<DataColumn> columns;
+    // -1: the rows are the whole answer. Otherwise the answer was cut to its
+    // rows and this many rows matched (the table form's "total").
+    qint64 matchedRows = -1;
+    bool isCut() const { return matchedRows >= 0; }
 
     std::size_t rowCount() const { return columns.empty() ? 0 : columns.front().rowCount(); }
     int columnCount() const { return int(columns.size()); }
@@ -127,7 +131,11 @@ public:
         int size = 0;
     };
     void addColumns(std::initializer_list<ColumnSpec> specs);
-    void clear() { columns.clear(); }
+    void clear()
+    {
+        columns.clear();
+        matchedRows = -1;
+    }
     void clearRows();
 
     // Convenience reads by column name; missing column or null gives the default.

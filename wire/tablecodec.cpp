@@ -47,6 +47,11 @@ void WriteTable(JsonWriter &w, const DataTable &table)
         w.endArray();
     }
     w.endArray();
+    // Only a cut answer says how many rows matched.
+    if (table.isCut()) {
+        w.key("total");
+        w.int64(table.matchedRows);
+    }
     w.endObject();
 }
 
@@ -145,6 +150,9 @@ void ReadTable(Element e, DataTable &out)
         }
         ++r;
     }
+    // "total" is optional (a cut answer); other members are ignored.
+    std::int64_t total = 0;
+    if (!obj["total"].get_int64().get(total) && total >= std::int64_t(nrow)) t.matchedRows = total;
     out = std::move(t);
 }
 

@@ -2,18 +2,25 @@
 // the demo catalogue), 16 clients at once, each on its own connection
 // through the real client proxy against a real tarsel-server process, with a
 // mix of search texts as dealers type them: item codes, OEM numbers, one and
-// two words of a description. The same queries run directly on the database
-// (QtSql, the same SQL and binds, every row read) give the floor.
+// two words of a description. Every answer is whole (up to the server's
+// ceiling of kMaxStockRows, which a cut answer reports). The same queries run
+// directly on the database (QtSql, the same SQL and binds, every row read)
+// give the floor. The broad cases (a manufacturer alone, a main category
+// alone, two common description words) are also timed alone, with their
+// row counts.
+//
+// SQLite and, with TARSEL_TEST_PG set, PostgreSQL run one after the other in
+// the same run; a summary of both ends the output.
 //
 // usage: bench-search [--items N] [--clients N] [--seconds S] [--data DIR] [--sqlite] [--mmap MB]
 //   --items    generated items (default 100000)
 //   --clients  concurrent clients (default 16)
-//   --seconds  length of the concurrent run (default 20)
+//   --seconds  length of each concurrent run (default 20)
 //   --data     keep the SQLite database in DIR and reuse it on the next run
-//   --sqlite   use SQLite even when TARSEL_TEST_PG is set
+//   --sqlite   SQLite only, even when TARSEL_TEST_PG is set
 //   --mmap     the bench's own SQLite connections (bare query, in-process
 //              split) read through a memory map of MB megabytes
-// With TARSEL_TEST_PG set the catalogue goes into a fresh PostgreSQL schema.
+// On PostgreSQL the catalogue goes into a fresh schema.
 // CPU times count this process and tarsel-server; on PostgreSQL the query's
 // own work happens in the database server's processes, so there the one
 // client's wall clock is compared with the bare query's.
@@ -137,10 +144,11 @@ server::StockSearchRequest Request(const Query &q)
 }
 
 // The bare query: the same word counts, SQL and binds, every value of every
-// row read.
-std::size_t BareSearch(server::Db &db, const Query &q, int carino)
+// row read (and the count of the matches when the answer is cut, as the
+// server does).
+std::size_t BareSearch(server::Db &db, const server::StockSearchRequest &request, int carino)
 {
-    const server::StockQuery sq = server::BuildStockSearchQuery(Request(q), carino, server::TokenCounter(db));
+    const server::StockQuery sq = server::BuildStockSearchQuery(request, carino, server::TokenCounter(db));
     if (sq.matchesNothing) return 0;
     QSqlQuery r = db.exec(sq.sql, sq.binds);
     std::size_t rows = 0;
@@ -149,7 +157,54 @@ std::size_t BareSearch(server::Db &db, const Query &q, int carino)
         for (int c = 0; c < cols; ++c) (void)r.value(c);
         ++rows;
     }
+    r.finish();
+    if (rows > std::size_t(sq.limit)) {
+        (void)db.scalar(sq.countSql, sq.countBinds);
+        rows = std::size_t(sq.limit);
+    }
     return rows;
+}
+std::size_t BareSearch(server::Db &db, const Query &q, int carino) { return BareSearch(db, Request(q), carino); }
+
+// The broad searches a dealer starts with: a list entry and no text, or two
+// common words.
+struct BroadCase {
+    std::string what;
+    server::StockSearchRequest request;
+};
+
+std::vector<BroadCase> BroadCases(server::Db &db)
+{
+    std::vector<BroadCase> out;
+    auto most = [&](const char *column) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, COUNT(*) FROM stock WHERE aktif = 1 GROUP BY %1 "
+                                             "ORDER BY COUNT(*) DESC, %1 LIMIT 1")
+                                  .arg(QLatin1String(column)));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    auto least = [&](const char *column) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, COUNT(*) FROM stock WHERE aktif = 1 GROUP BY %1 "
+                                             "HAVING COUNT(*) >= 50 ORDER BY COUNT(*), %1 LIMIT 1")
+                                  .arg(QLatin1String(column)));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const QString all = QString::fromUtf8(" HEPSİ");
+    auto request = [&](const QString &text, const QString &maker, const QString &group) {
+        server::StockSearchRequest r;
+        r.text = text;
+        r.manufacturer = maker.isEmpty() ? all : maker;
+        r.mainGroup = group.isEmpty() ? all : group;
+        r.subGroup = all;
+        return r;
+    };
+    const QString bigMaker = most("marka"), smallMaker = least("marka"), bigGroup = most("ana_grup");
+    out.push_back({"üretici " + bigMaker.toStdString(), request({}, bigMaker, {})});
+    if (smallMaker != bigMaker) out.push_back({"üretici " + smallMaker.toStdString(), request({}, smallMaker, {})});
+    out.push_back({"ana grup " + bigGroup.toStdString(), request({}, {}, bigGroup)});
+    for (const char *words : {"fren balatası", "yağ filtresi", "ön amortisör"})
+        out.push_back({std::string("iki kelime ") + words, request(NormalizeSearchText(QString::fromUtf8(words)), {}, {})});
+    out.push_back({"tek kelime filtre", request(QStringLiteral("FILTRE"), {}, {})});
+    return out;
 }
 
 // --mmap N: the bench's own SQLite connections read the file through a
@@ -188,43 +243,32 @@ double ProcessCpuMs(pid_t pid)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    int items = 100000, clients = 16, seconds = 20;
-    QString dataDir;
-    bool forceSqlite = false;
-    int mmapMb = 0;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString a = args[i];
-        const QString v = i + 1 < args.size() ? args[i + 1] : QString();
-        if (a == "--items") items = v.toInt(), ++i;
-        else if (a == "--clients") clients = v.toInt(), ++i;
-        else if (a == "--seconds") seconds = v.toInt(), ++i;
-        else if (a == "--data") dataDir = v, ++i;
-        else if (a == "--sqlite") forceSqlite = true;
-        else if (a == "--mmap") mmapMb = v.toInt(), ++i;
-        else {
-            std::fprintf(stderr, "bench-search: unknown argument %s\n", qPrintable(a));
-            return 2;
-        }
-    }
+struct Options {
+    int items = 100000, clients = 16, seconds = 20, mmapMb = 0;
+};
 
-    QTemporaryDir tmp;
-    if (dataDir.isEmpty()) dataDir = tmp.path();
-    QDir().mkpath(dataDir);
-    std::unique_ptr<test::PgTestSchema> pg;
-    QString url = QStringLiteral("sqlite:") + dataDir + QStringLiteral("/bench.db");
-    if (!forceSqlite && test::PgTestAvailable()) {
-        pg = std::make_unique<test::PgTestSchema>();
-        url = pg->url();
-    }
+// What one database's run ends with, for the summary of the run.
+struct Summary {
+    std::string backend;
+    bool ran = false;
+    double p99 = 0, ratio = 0, rate = 0;
+    int failures = 0;
+    std::vector<std::string> broad;  // "what: rows, ms"
+};
+
+// The whole bench on one database (url, SQLite files in dataDir).
+Summary RunOn(const QString &url, const QString &dataDir, const Options &o)
+{
+    Summary summary;
+    const int items = o.items, clients = o.clients, seconds = o.seconds, mmapMb = o.mmapMb;
     const server::DbSettings settings = server::ParseConnectionString(url, dataDir);
-    std::printf("bench-search: %s, %d generated items, %d clients, %d s\n", qPrintable(settings.describe()), items,
-                clients, seconds);
+    const bool sqlite = settings.dialect == server::Dialect::SQLite;
+    summary.backend = sqlite ? "SQLite" : "PostgreSQL";
+    std::printf("=== bench-search on %s: %s, %d generated items, %d clients, %d s\n", summary.backend.c_str(),
+                qPrintable(settings.describe()), items, clients, seconds);
 
     std::vector<Query> mix;
+    std::vector<BroadCase> broad;
     int carino = 1201;
     {
         server::Db db(settings, QStringLiteral("bench-setup"));
@@ -234,7 +278,7 @@ int main(int argc, char **argv)
             if (have > 0) {
                 std::fprintf(stderr, "bench-search: %s holds another catalogue; use a new --data folder\n",
                              qPrintable(dataDir));
-                return 2;
+                return summary;
             }
             const auto t0 = Clock::now();
             server::SeedDemoData(db, QStringLiteral("BENCH-PC"));
@@ -256,6 +300,7 @@ int main(int argc, char **argv)
             std::printf("  reusing the catalogue in %s (%d items)\n", qPrintable(dataDir), have);
         }
         mix = QueryMix(db);
+        broad = BroadCases(db);
     }
     std::map<std::string, int> kinds;
     for (const Query &q : mix) ++kinds[q.kind];
@@ -365,7 +410,7 @@ int main(int argc, char **argv)
         const SignInAnswer a = c->SignIn(QStringLiteral("BENCH-PC"), QStringLiteral("BAYI"), QStringLiteral("1234"));
         if (a.verdict != SignInAnswer::Verdict::Accepted) {
             std::fprintf(stderr, "bench-search: the sign-in was refused\n");
-            return 1;
+            return summary;
         }
         description->SessionToken = a.token;
         c->SessionToken = a.token;
@@ -373,16 +418,16 @@ int main(int argc, char **argv)
         TSonucBilgisi *r = p.BuyukGetir(QStringLiteral("DEMO-BAYI"));
         if (!r || r->CARINO() != carino) {
             std::fprintf(stderr, "bench-search: the demo dealer is missing\n");
-            return 1;
+            return summary;
         }
         dealer.Kopyala(*r);
         c->Close();
     }
-    auto search = [&](TServerMethods1Client &p, const Query &q) {
-        return p.StokAraGetirEFS(q.text, QString::fromUtf8(" HEPSİ"), QString::fromUtf8(" HEPSİ"),
-                                 QString::fromUtf8(" HEPSİ"), false, false, false, false, CopyOf(dealer))
-            .rowCount();
+    auto searchFor = [&](TServerMethods1Client &p, const server::StockSearchRequest &r) {
+        return p.StokAraGetirEFS(r.text, r.manufacturer, r.mainGroup, r.subGroup, r.campaign, r.isNew, r.inStock,
+                                 r.withPicture, CopyOf(dealer));
     };
+    auto search = [&](TServerMethods1Client &p, const Query &q) { return searchFor(p, Request(q)).rowCount(); };
 
     // One client, sequential: the server's own time per search, as the
     // server process's CPU time per search (the wall clock on a busy
@@ -414,6 +459,58 @@ int main(int argc, char **argv)
     std::printf("  CPU per search: server %.2f ms, client %.2f ms\n", serverCpu, clientCpu);
     std::printf("  server time per search vs bare query: %.2fx (CPU), %.2fx (wall, mean)\n\n", serverCpu / bareCpu,
                 single.mean() / bare.mean());
+
+    // The broad cases alone: bare query, in-process work, and through the
+    // server (one client, best of five after a warm-up).
+    {
+        server::Db db(settings, QStringLiteral("bench-broad"));
+        Tune(db, mmapMb);
+        const server::AccountPricing account = server::LoadAccountPricing(db, carino);
+        auto c = description->CloneDescription();
+        c->Open();
+        TServerMethods1Client p(*c);
+        std::printf("Broad cases alone (best of 5; rows answered / rows matched):\n");
+        std::printf("  %-36s %7s %8s %9s %9s %9s %9s %9s\n", "", "rows", "matched", "bare", "query+tbl", "JSON",
+                    "server", "srv/bare");
+        for (const BroadCase &b : broad) {
+            double bareBest = 1e9, tableBest = 1e9, jsonBest = 1e9, serverBest = 1e9;
+            std::size_t rows = 0;
+            qint64 matched = -1;
+            for (int run = 0; run < 6; ++run) {
+                auto t0 = Clock::now();
+                BareSearch(db, b.request, carino);
+                const double bareMs = Ms(Clock::now() - t0);
+                t0 = Clock::now();
+                const server::StockQuery sq = server::BuildStockSearchQuery(b.request, carino, server::TokenCounter(db));
+                DataTable t;
+                if (!sq.matchesNothing) t = server::RunStockQuery(db, sq, account);
+                const double tableMs = Ms(Clock::now() - t0);
+                t0 = Clock::now();
+                wire::JsonWriter w;
+                wire::WriteTable(w, t);
+                (void)w.take();
+                const double jsonMs = Ms(Clock::now() - t0);
+                t0 = Clock::now();
+                const DataTable answer = searchFor(p, b.request);
+                const double serverMs = Ms(Clock::now() - t0);
+                rows = answer.rowCount();
+                matched = answer.isCut() ? answer.matchedRows : qint64(rows);
+                if (run == 0) continue;  // warm-up
+                bareBest = std::min(bareBest, bareMs);
+                tableBest = std::min(tableBest, tableMs);
+                jsonBest = std::min(jsonBest, jsonMs);
+                serverBest = std::min(serverBest, serverMs);
+            }
+            std::printf("  %-36s %7zu %8lld %6.1f ms %6.1f ms %6.1f ms %6.1f ms %8.2fx\n", b.what.c_str(), rows,
+                        (long long)matched, bareBest, tableBest, jsonBest, serverBest, serverBest / bareBest);
+            char line[256];
+            std::snprintf(line, sizeof line, "%-36s %6zu rows (%lld matched)  bare %6.1f ms  server %6.1f ms",
+                          b.what.c_str(), rows, (long long)matched, bareBest, serverBest);
+            summary.broad.push_back(line);
+        }
+        c->Close();
+        std::printf("\n");
+    }
 
     // Many clients at once, each on its own connection.
     std::vector<Stats> perThread(static_cast<std::size_t>(clients));
@@ -484,15 +581,71 @@ int main(int argc, char **argv)
         // On SQLite the query runs in the measured processes, so CPU time
         // compares them; PostgreSQL does the query's work in its own
         // processes, so there the wall clock of one client compares them.
-        const bool sqlite = settings.dialect == server::Dialect::SQLite;
         const double ratio = sqlite ? serverCpu / bareCpu : single.mean() / bare.mean();
-        std::printf("\nTargets: p99 under 100 ms: %s (%.1f ms); server time per search within 2x of the bare "
+        std::printf("\nTargets: p99 at most 100 ms: %s (%.1f ms); server time per search at most 1.5x the bare "
                     "query: %s (%.2fx, %s)\n",
-                    all.pct(0.99) < 100 ? "yes" : "NO", all.pct(0.99), ratio <= 2 ? "yes" : "NO", ratio,
+                    all.pct(0.99) <= 100 ? "yes" : "NO", all.pct(0.99), ratio <= 1.5 ? "yes" : "NO", ratio,
                     sqlite ? "CPU time" : "wall clock, one client");
+        summary.p99 = all.pct(0.99);
+        summary.ratio = ratio;
+        summary.rate = rate;
+        summary.failures = failures;
         std::printf("Machine: %u processors, load average %.2f (1 min) at the end\n",
                     std::thread::hardware_concurrency(), load[0]);
     }
     server.stop();
-    return failures > 0 ? 1 : 0;
+    summary.ran = true;
+    return summary;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    int &items = o.items, &clients = o.clients, &seconds = o.seconds, &mmapMb = o.mmapMb;
+    QString dataDir;
+    bool forceSqlite = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        const QString v = i + 1 < args.size() ? args[i + 1] : QString();
+        if (a == "--items") items = v.toInt(), ++i;
+        else if (a == "--clients") clients = v.toInt(), ++i;
+        else if (a == "--seconds") seconds = v.toInt(), ++i;
+        else if (a == "--data") dataDir = v, ++i;
+        else if (a == "--sqlite") forceSqlite = true;
+        else if (a == "--mmap") mmapMb = v.toInt(), ++i;
+        else {
+            std::fprintf(stderr, "bench-search: unknown argument %s\n", qPrintable(a));
+            return 2;
+        }
+    }
+
+    QTemporaryDir tmp;
+    if (dataDir.isEmpty()) dataDir = tmp.path();
+    QDir().mkpath(dataDir);
+    std::vector<Summary> runs;
+    runs.push_back(RunOn(QStringLiteral("sqlite:") + dataDir + QStringLiteral("/bench.db"), dataDir, o));
+    if (!forceSqlite && test::PgTestAvailable()) {
+        test::PgTestSchema pg;
+        runs.push_back(RunOn(pg.url(), dataDir, o));
+    } else {
+        std::printf("\n(PostgreSQL not measured: TARSEL_TEST_PG is not set%s)\n", forceSqlite ? ", or --sqlite" : "");
+    }
+    std::printf("\n=== Summary (%d clients, %d generated items, full answers up to %d rows)\n", clients, items,
+                server::kMaxStockRows);
+    bool ok = true;
+    for (const Summary &r : runs) {
+        if (!r.ran) {
+            std::printf("  %-10s did not run\n", r.backend.c_str());
+            ok = false;
+            continue;
+        }
+        const bool met = r.p99 <= 100 && r.ratio <= 1.5 && r.failures == 0;
+        ok = ok && r.failures == 0;
+        std::printf("  %-10s p99 %6.1f ms  server/bare %.2fx  %5.0f searches/s  %d failed  targets %s\n",
+                    r.backend.c_str(), r.p99, r.ratio, r.rate, r.failures, met ? "met" : "MISSED");
+        for (const std::string &b : r.broad) std::printf("      %s\n", b.c_str());
+    }
+    return ok ? 0 : 1;
 }

@@ -20,6 +20,8 @@ namespace {
 std::atomic<int> g_poolSeq{0};
 
 constexpr int kSqliteBusyTimeoutMs = 5000;
+// Bytes of the database file a SQLite connection reads through a memory map.
+constexpr qint64 kSqliteMmapBytes = qint64(256) << 20;
 
 std::string ErrorText(const QSqlError &e)
 {
@@ -256,6 +258,10 @@ void Db::applySessionSettings()
         execRaw(QStringLiteral("PRAGMA foreign_keys=ON"));
         execRaw(QStringLiteral("PRAGMA busy_timeout=%1").arg(kSqliteBusyTimeoutMs));
         execRaw(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Reads go through a shared memory map instead of a read() copy of
+        // every page into each connection's cache: a broad search reads
+        // thousands of pages, and the copies were a sixth of its time.
+        execRaw(QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMmapBytes));
     } else {
         // Server notices ("... already exists, skipping") are not errors and
         // would otherwise be printed by the client library on stderr.

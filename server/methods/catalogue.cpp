@@ -60,8 +60,7 @@ DataTable CatalogueMethods::StokAraGetirEFS(const QString &kod, const QString &_
         QSqlQuery none = db_.exec(StockSelectSql() + QStringLiteral(" WHERE 1 = 0"), {carino});
         return StockRowsToTable(none, account);
     }
-    QSqlQuery q = db_.exec(query.sql, query.binds);
-    return StockRowsToTable(q, account, query.sortByCode);
+    return RunStockQuery(db_, query, account);
 }
 
 QString CatalogueMethods::DepartmanlariVer()
@@ -84,29 +83,32 @@ QString CatalogueMethods::AltGrupVer(const QString &anagrup)
 
 namespace {
 
-// One of the seller's curated lists (condition and order after "WHERE"),
-// priced for the account.
-DataTable PromotedList(Db &db, int carino, const char *whereAndOrder)
+// One of the seller's curated lists (its condition and its order), priced for
+// the account; a list over kMaxPromotedRows is cut and says how many items it has.
+DataTable PromotedList(Db &db, int carino, const char *where, const char *order)
 {
     const AccountPricing account = LoadAccountPricing(db, carino);
-    QSqlQuery q = db.exec(StockSelectSql() + QStringLiteral(" WHERE ") + QLatin1String(whereAndOrder) +
-                              QStringLiteral(" LIMIT %1").arg(kMaxPromotedRows),
-                          {carino});
-    return StockRowsToTable(q, account);
+    StockQuery query;
+    query.sql = StockSelectSql() + QStringLiteral(" WHERE ") + QLatin1String(where) + QStringLiteral(" ORDER BY ") +
+                QLatin1String(order) + QStringLiteral(" LIMIT %1").arg(kMaxPromotedRows + 1);
+    query.binds = {carino};
+    query.limit = kMaxPromotedRows;
+    query.countSql = QStringLiteral("SELECT COUNT(*) FROM stock s WHERE ") + QLatin1String(where);
+    return RunStockQuery(db, query, account);
 }
 
 }  // namespace
 
 DataTable CatalogueMethods::YenilerVer2(qint32 carino)
 {
-    return PromotedList(db_, carino, "s.aktif = 1 AND s.yeni = 1 ORDER BY s.yeni_tarih DESC, s.stokno DESC");
+    return PromotedList(db_, carino, "s.aktif = 1 AND s.yeni = 1", "s.yeni_tarih DESC, s.stokno DESC");
 }
 
 // satici is the user type; every type gets the same list (the client hides
 // the campaign tab from type 4).
 DataTable CatalogueMethods::KampanyaliVer2(qint32 cario, qint32 satici)
 {
-    return PromotedList(db_, cario, "s.aktif = 1 AND s.kampanya = 1 ORDER BY s.ana_grup, s.barkod, s.stokno");
+    return PromotedList(db_, cario, "s.aktif = 1 AND s.kampanya = 1", "s.ana_grup, s.barkod, s.stokno");
 }
 
 QByteArray CatalogueMethods::ResimVer5(qint32 stokno, qint64 &boy)

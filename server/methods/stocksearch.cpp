@@ -268,7 +268,11 @@ StockQuery BuildStockSearchQuery(const StockSearchRequest &r, int carino, const 
     if (r.inStock) pick += QStringLiteral(" AND s0.durum = 1");
     if (r.withPicture)
         pick += QStringLiteral(" AND EXISTS (SELECT 1 FROM stock_pictures p0 WHERE p0.stokno = s0.stokno)");
-    pick += QStringLiteral(" ORDER BY s0.stokno LIMIT %1").arg(limit);
+    // The matches are counted only when the answer is cut.
+    out.limit = limit;
+    out.countSql = QStringLiteral("SELECT COUNT(*) FROM (") + pick + QStringLiteral(") m");
+    out.countBinds = pickBinds;
+    pick += QStringLiteral(" ORDER BY s0.stokno LIMIT %1").arg(qint64(limit) + 1);
 
     out.sql = StockSelectSql() + QStringLiteral(" WHERE s.stokno IN (") + pick + QLatin1Char(')');
     out.sortByCode = true;
@@ -276,7 +280,7 @@ StockQuery BuildStockSearchQuery(const StockSearchRequest &r, int carino, const 
     return out;
 }
 
-DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sortByCode)
+DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sortByCode, int maxRows, bool *cut)
 {
     DataTable t;
     t.addColumns({
@@ -313,18 +317,31 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
     using Row = std::array<QVariant, kStockFieldCount>;
     const std::array<int, kStockFieldCount> at = ColumnIndexes(q, kStockColumns);
     std::vector<Row> rows;
-    rows.reserve(kMaxStockRows);  // the usual size; longer lists grow
+    rows.reserve(256);  // the usual size; longer lists grow
     while (q.next()) {
         Row &r = rows.emplace_back();
         for (std::size_t i = 0; i < kStockFieldCount; ++i) r[i] = q.value(at[i]);
     }
+    if (cut) *cut = false;
+    if (maxRows >= 0 && rows.size() > std::size_t(maxRows)) {
+        if (cut) *cut = true;
+        if (sortByCode)  // unordered rows: keep the lowest item numbers, as the query picked them
+            std::sort(rows.begin(), rows.end(),
+                      [](const Row &a, const Row &b) { return a[sStokno].toInt() < b[sStokno].toInt(); });
+        rows.resize(std::size_t(maxRows));
+    }
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (sortByCode)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = QString::compare(rows[a][sBarkod].toString(), rows[b][sBarkod].toString());
-            return c != 0 ? c < 0 : rows[a][sStokno].toInt() < rows[b][sStokno].toInt();
+    if (sortByCode) {
+        // The keys are taken out of the variants once, not in every comparison.
+        std::vector<std::pair<QString, int>> keys(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys[i] = {rows[i][sBarkod].toString(), rows[i][sStokno].toInt()};
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = QString::compare(keys[a].first, keys[b].first);
+            return c != 0 ? c < 0 : keys[a].second < keys[b].second;
         });
+    }
     for (DataColumn &c : t.columns) c.reserve(rows.size());
     std::map<Rates, std::pair<double, QByteArray>> rateTexts;
     for (std::size_t index : order) {
@@ -389,6 +406,15 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
         col(cKDVDAHIL).appendDouble(price.vatIncluded);
         col(cDURUM).appendInt32(value(sDurum).toInt());
     }
+    return t;
+}
+
+DataTable RunStockQuery(Db &db, const StockQuery &query, const AccountPricing &account)
+{
+    QSqlQuery q = db.exec(query.sql, query.binds);
+    bool cut = false;
+    DataTable t = StockRowsToTable(q, account, query.sortByCode, query.limit, &cut);
+    if (cut) t.matchedRows = db.scalar(query.countSql, query.countBinds).toLongLong();
     return t;
 }
 

@@ -31,12 +31,13 @@ namespace tarsel::server {
 class Db;
 struct AccountPricing;
 
-// Most rows a search returns: the first matches by item number. A dealer
-// narrows a broad search with more words or the lists; the bound keeps a
-// one-letter search from pricing the whole catalogue under load.
-inline constexpr int kMaxStockRows = 200;
+// Most rows a search returns: a ceiling against a runaway answer, not a page
+// size. A search answers every match up to it; a cut answer carries the number
+// of matches (DataTable::matchedRows), and the client asks to narrow it.
+inline constexpr int kMaxStockRows = 5000;
 // Most rows of the new and campaign item lists. These are the seller's
-// curated lists, shown whole; the bound only guards against a runaway flag.
+// curated lists, shown whole; the bound only guards against a runaway flag
+// (a cut list says how many items it has, as a search does).
 inline constexpr int kMaxPromotedRows = 5000;
 // Longest search text and most words accepted.
 inline constexpr int kMaxSearchTextLength = 200;
@@ -112,6 +113,11 @@ struct StockQuery {
     QVariantList binds;
     bool matchesNothing = false;
     bool sortByCode = false;  // the rows come unsorted: sort them by code (StockRowsToTable)
+    // The query reads at most limit + 1 rows; more than `limit` means the
+    // answer is cut, and countSql (with countBinds) counts every match.
+    int limit = kMaxStockRows;
+    QString countSql;
+    QVariantList countBinds;
 };
 
 // The columns every stock list selects, for the account `carino` (its
@@ -135,7 +141,14 @@ StockQuery BuildStockSearchQuery(const StockSearchRequest &request, int carino, 
 
 // Turns the rows of a query that starts with StockSelectSql() into the stock
 // row columns the client reads, priced for the account; with sortByCode the
-// rows are sorted by code (BARKOD, then item number).
-DataTable StockRowsToTable(QSqlQuery &query, const AccountPricing &account, bool sortByCode = false);
+// rows are sorted by code (BARKOD, then item number). With maxRows >= 0 at
+// most that many rows are kept (with sortByCode the lowest item numbers, else
+// the first read); *cut tells whether rows were left out.
+DataTable StockRowsToTable(QSqlQuery &query, const AccountPricing &account, bool sortByCode = false,
+                           int maxRows = -1, bool *cut = nullptr);
+
+// Runs a built search (not matchesNothing): every match up to its limit,
+// priced; a cut answer carries the number of matches. Throws DbError.
+DataTable RunStockQuery(Db &db, const StockQuery &query, const AccountPricing &account);
 
 }  // namespace tarsel::server

@@ -105,7 +105,8 @@ Response AnswerCall(const MethodGroups &groups, CallGuard &guard, int methodId, 
     } catch (const NotImplemented &e) {
         return Response::Error(501, e.what());
     } catch (const MethodError &e) {
-        return Response::Error(500, e.what());
+        // The method's own refusal: the client shows its text as it is.
+        return Refusal(500, e.what(), "method");
     } catch (const DbError &e) {
         // The driver's text stays in the log; the client gets a plain message.
         Response r = Response::Error(500, std::string("Veritabanı hatası (") + name + ")");

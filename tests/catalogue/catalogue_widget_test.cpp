@@ -4,6 +4,7 @@
 // keys and figures, and the two picture sources.
 
 #include "catalogue/asyncresim.h"
+#include "catalogue/cutnotice.h"
 #include "catalogue/promotedpage.h"
 #include "catalogue/searchtext.h"
 #include "catalogue/serverpicture.h"
@@ -302,6 +303,85 @@ TEST_F(StandIn, AFailedSearchEmptiesTheListOnceWithTheConnectionMessage)
     EXPECT_EQ(StockCaption(g), "Stok Listesi");
     EXPECT_TRUE(g.c.chkampanya->isChecked()) << "the filters stay as they were";
     EXPECT_TRUE(g.group->isEnabled());
+}
+
+TEST_F(StandIn, ACutAnswerSaysHowManyMatchedAndTheCaptionCountsTheRowsShown)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    qint64 matched = 12345;
+    server.on("StokAraGetirEFS", [&](const QJsonArray &) {
+        DataTable t = StockTable(4);
+        t.matchedRows = matched;
+        return StandInServer::TableAnswer(9, t);
+    });
+    SearchGroup g;
+    g.window.show();
+    StockSearch search(g.c, g.page, bagc, sbilgi);
+    g.c.araedit->setText(QStringLiteral("fren"));
+    ASSERT_TRUE(search.AraBul());
+    ASSERT_TRUE(WaitFor([&] { return !search.searching(); }));
+    EXPECT_EQ(g.page->stok.rowCount(), 4u);
+    EXPECT_EQ(StockCaption(g), "4=Stok Listesi");
+    EXPECT_TRUE(g.page->cutNotice->isVisible());
+    EXPECT_EQ(g.page->cutNotice->text(), QStringLiteral("İlk 4 / 12.345 sonuç; aramayı daraltın"));
+
+    // A whole answer hides the notice again; so does "Temizle" after a cut one.
+    matched = -1;
+    ASSERT_TRUE(search.AraBul());
+    ASSERT_TRUE(WaitFor([&] { return !search.searching(); }));
+    EXPECT_FALSE(g.page->cutNotice->isVisible());
+    matched = 5001;
+    ASSERT_TRUE(search.AraBul());
+    ASSERT_TRUE(WaitFor([&] { return !search.searching(); }));
+    EXPECT_TRUE(g.page->cutNotice->isVisible());
+    g.c.SpeedButton1->click();
+    EXPECT_FALSE(g.page->cutNotice->isVisible());
+    QLocale::setDefault(before);
+}
+
+TEST(CutNoticeText, NumbersFollowTheLocale)
+{
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey);
+    EXPECT_EQ(CutSearchText(5000, 12345, tr), QStringLiteral("İlk 5.000 / 12.345 sonuç; aramayı daraltın"));
+    EXPECT_EQ(CutListText(5000, 6200, tr), QStringLiteral("İlk 5.000 / 6.200 ürün gösteriliyor"));
+}
+
+TEST_F(StandIn, ASearchTheServerRefusesShowsTheServersTextNotTheConnectionMessage)
+{
+    // A method's own refusal (reason "method") is shown as it is; an answer
+    // without that reason, or no answer, stays the connection message.
+    const struct {
+        int status;
+        const char *body;
+        QString shown;
+    } cases[] = {
+        {500, R"j({"error":"Arama metni en fazla 12 kelime olabilir","reason":"method"})j",
+         QStringLiteral("Arama metni en fazla 12 kelime olabilir")},
+        {500, R"j({"error":"Veritabanı hatası (StokAraGetirEFS)"})j", kConnectionFailedMessage},
+        {400, R"j({"error":"Geçersiz istek (StokAraGetirEFS): ..."})j", kConnectionFailedMessage},
+        {200, R"j({"result":"not a table"})j", kConnectionFailedMessage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        server.on("StokAraGetirEFS", [&](const QJsonArray &) {
+            StandInServer::Response r;
+            r.status = c.status;
+            r.body = c.body;
+            return r;
+        });
+        SearchGroup g;
+        StockSearch search(g.c, g.page, bagc, sbilgi);
+        MessageWatcher messages;
+        g.c.araedit->setText(QStringLiteral("a b c d e f g h i j k l m"));
+        ASSERT_TRUE(search.AraBul());
+        ASSERT_TRUE(WaitFor([&] { return !search.searching() && !messages.texts.isEmpty(); }));
+        EXPECT_EQ(messages.texts, QStringList({c.shown}));
+        EXPECT_EQ(messages.titles, QStringList({"Hata"}));
+        EXPECT_EQ(g.page->stok.rowCount(), 0u);
+        EXPECT_EQ(StockCaption(g), "Stok Listesi");
+        EXPECT_TRUE(g.group->isEnabled());
+    }
 }
 
 TEST_F(StandIn, ClearBeforeAnySearchKeepsTheCaptionAndCallsNothing)

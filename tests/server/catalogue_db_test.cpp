@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -46,14 +47,18 @@ protected:
         pg_.reset();
     }
 
-    std::vector<int> Run(const StockSearchRequest &r, int limit)
+    // The search's answer, as the method gives it (cut to `limit`, with the
+    // number of matches when cut).
+    DataTable Answer(const StockSearchRequest &r, int limit)
     {
         const StockQuery q = BuildStockSearchQuery(r, 1201, TokenCounter(*db_), limit);
         if (q.matchesNothing) return {};
-        // (No other statement may run while a PostgreSQL result is read.)
-        const AccountPricing account = LoadAccountPricing(*db_, 1201);
-        QSqlQuery rows = db_->exec(q.sql, q.binds);
-        const DataTable t = StockRowsToTable(rows, account, q.sortByCode);
+        return RunStockQuery(*db_, q, LoadAccountPricing(*db_, 1201));
+    }
+    std::vector<int> Run(const StockSearchRequest &r, int limit, qint64 *matched = nullptr)
+    {
+        const DataTable t = Answer(r, limit);
+        if (matched) *matched = t.matchedRows;
         std::vector<int> out;
         for (std::size_t i = 0; i < t.rowCount(); ++i) out.push_back(t.int32(i, "STOK_STOKNO"));
         return out;
@@ -68,10 +73,13 @@ TEST_P(CatalogueDb, RowLimitKeepsTheFirstMatchesByNumberSortedByCode)
 {
     StockSearchRequest r;
     r.text = QStringLiteral("A");  // very common: most items have a word beginning with A
-    const std::vector<int> all = Run(r, 1000);
+    qint64 matched = 0;
+    const std::vector<int> all = Run(r, 1000, &matched);
     ASSERT_GT(all.size(), 40u);
-    const std::vector<int> limited = Run(r, 25);
+    EXPECT_EQ(matched, -1) << "a whole answer is not marked as cut";
+    const std::vector<int> limited = Run(r, 25, &matched);
     ASSERT_EQ(limited.size(), 25u);
+    EXPECT_EQ(matched, qint64(all.size())) << "a cut answer counts every match";
     // The 25 lowest item numbers among all matches...
     std::set<int> lowest(all.begin(), all.end());
     std::set<int> first25;
@@ -90,6 +98,55 @@ TEST_P(CatalogueDb, RowLimitKeepsTheFirstMatchesByNumberSortedByCode)
     std::vector<int> byCode;
     while (codes.next()) byCode.push_back(codes.value(0).toInt());
     EXPECT_EQ(limited, byCode);
+}
+
+TEST_P(CatalogueDb, AManufacturerWithAThousandItemsAnswersAllOfThem)
+{
+    StockSearchWriter writer(*db_);
+    std::set<int> added;
+    const int first = db_->scalar(QStringLiteral("SELECT MAX(stokno) FROM stock")).toInt() + 1;
+    for (int i = 0; i < 1000; ++i) {
+        const int stokno = first + i;
+        const QString code = QStringLiteral("BNL-%1").arg(999 - i, 4, 10, QLatin1Char('0'));  // codes run against numbers
+        const QString name = i % 2 ? QStringLiteral("TAKOZ ARKA") : QStringLiteral("TAKOZ ON");
+        db_->exec(QStringLiteral("INSERT INTO stock (stokno, barkod, adi, marka, liste_fiyat) VALUES (?, ?, ?, ?, ?)"),
+                  {stokno, code, name, QStringLiteral("BINLIK"), 10.0 + i});
+        StockSearchFields f;
+        f.code = code;
+        f.description = name;
+        writer.store(stokno, f);
+        added.insert(stokno);
+    }
+    StockSearchRequest maker;
+    maker.manufacturer = QStringLiteral("BINLIK");
+    StockSearchRequest words = maker;
+    words.text = QStringLiteral("takoz arka");
+    const struct {
+        const char *what;
+        StockSearchRequest request;
+        int limit;
+        std::size_t rows;
+        qint64 matched;
+    } cases[] = {
+        {"the manufacturer alone", maker, kMaxStockRows, 1000, -1},
+        {"two of its words", words, kMaxStockRows, 500, -1},
+        {"over a lower ceiling", maker, 300, 300, 1000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DataTable t = Answer(c.request, c.limit);
+        ASSERT_EQ(t.rowCount(), c.rows);
+        EXPECT_EQ(t.matchedRows, c.matched);
+        std::set<int> got;
+        for (std::size_t i = 0; i < t.rowCount(); ++i) got.insert(t.int32(i, "STOK_STOKNO"));
+        EXPECT_EQ(got.size(), c.rows) << "no item twice";
+        EXPECT_TRUE(std::includes(added.begin(), added.end(), got.begin(), got.end()));
+        if (c.matched >= 0) {  // the lowest item numbers
+            EXPECT_EQ(*got.rbegin(), first + c.limit - 1);
+        }
+        for (std::size_t i = 1; i < t.rowCount(); ++i)
+            ASSERT_LT(t.text(i - 1, "BARKOD"), t.text(i, "BARKOD")) << "sorted by code at row " << i;
+    }
 }
 
 TEST_P(CatalogueDb, WordCountsAreBoundedAndZeroForUnknownWords)

@@ -426,6 +426,29 @@ TEST_F(CatalogueServer, ListsAndFlagsRestrictTheSearch)
     }
 }
 
+TEST_F(CatalogueServer, SearchLimitsAnswerTheMethodsOwnTextMarkedAsARefusal)
+{
+    const struct {
+        QString text;
+        const char *message;
+    } cases[] = {
+        {QStringLiteral("A B C D E F G H I J K L M"), "Arama metni en fazla 12 kelime olabilir"},
+        {QString(201, u'A'), "Arama metni en fazla 200 karakter olabilir"},
+    };
+    for (const auto &c : cases) {
+        try {
+            Search(c.text, kDealerAccount);
+            ADD_FAILURE() << c.message << ": the search answered";
+        } catch (const RemoteError &e) {
+            EXPECT_EQ(e.status, 500);
+            EXPECT_EQ(e.reason, "method");
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // The connection stays usable, and the longest accepted text is searched.
+    EXPECT_NO_THROW(Search(QStringLiteral("A B C D E F G H I J K L"), kDealerAccount));
+}
+
 TEST_F(CatalogueServer, DemoCatalogueCoversWhatTheScreensShow)
 {
     const std::vector<Item> all = Catalogue(kDealerAccount);

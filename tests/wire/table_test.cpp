@@ -77,6 +77,42 @@ TEST(TableCodec, EmptyTableKeepsItsColumns)
     EXPECT_EQ(back.rowCount(), 0u);
 }
 
+TEST(TableCodec, ACutAnswerCarriesItsMatchCountAndUnknownMembersAreIgnored)
+{
+    DataTable t;
+    t.addColumn("SIRANO", FieldType::Int32);
+    t.appendRow({1});
+    t.appendRow({2});
+    const std::string whole = encode(t);
+    EXPECT_EQ(whole.find("total"), std::string::npos) << "a whole answer names no total: " << whole;
+    EXPECT_FALSE(decode(whole).isCut());
+
+    t.matchedRows = 12345;
+    const DataTable back = decode(encode(t));
+    EXPECT_EQ(back.rowCount(), 2u);
+    EXPECT_EQ(back.matchedRows, 12345);
+
+    const struct {
+        const char *json;
+        qint64 matched;
+    } cases[] = {
+        // What an older reader met: a member it does not know, before or after the rows.
+        {R"({"columns":[{"name":"A","type":"int32"}],"rows":[[1]],"total":7,"later":{"x":[1,2]}})", 7},
+        {R"({"total":3,"note":"x","columns":[{"name":"A","type":"int32"}],"rows":[[1]]})", 3},
+        // A total that is not a count of at least the rows is no cut.
+        {R"({"columns":[{"name":"A","type":"int32"}],"rows":[[1],[2]],"total":1})", -1},
+        {R"({"columns":[{"name":"A","type":"int32"}],"rows":[[1]],"total":"many"})", -1},
+    };
+    for (const auto &c : cases) {
+        const DataTable d = decode(c.json);
+        EXPECT_EQ(d.rowCount(), std::string_view(c.json).find("[2]") != std::string_view::npos ? 2u : 1u) << c.json;
+        EXPECT_EQ(d.matchedRows, c.matched) << c.json;
+    }
+    DataTable cleared = back;
+    cleared.clearRows();
+    EXPECT_FALSE(cleared.isCut());
+}
+
 TEST(TableCodec, BadTablesNameTheProblem)
 {
     struct Case {
