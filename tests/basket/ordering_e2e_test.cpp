@@ -103,6 +103,17 @@ DataTable ServerBasket(qint32 carino)
 
 
 
+// Sales staff choose the account in the customer console when they sign in.
+void ChooseAccountInConsole(qint32 carino)
+{
+    WhenModal<Tseccari>([carino](Tseccari *c) {
+        c->sBitBtn2->click();
+        for (std::size_t r = 0; r < c->cariler().rowCount(); ++r)
+            if (c->cariler().int32(r, "CARINO") == carino) c->cxGrid1->setFocusedSourceRow(int(r));
+        QMetaObject::invokeMethod(c->Button1, "click", Qt::QueuedConnection);
+    });
+}
+
 struct Window {
     TForm1 form;
     OrderingPath *path = nullptr;
@@ -327,12 +338,7 @@ TEST(OrderingPath, SalesStaffChangeALineWithItsOwnRates)
     TForm1 &f = w.form;
     OrderingPath &p = *w.path;
     MessageWatcher messages;
-    WhenModal<Tseccari>([](Tseccari *c) {
-        c->sBitBtn2->click();
-        for (std::size_t r = 0; r < c->cariler().rowCount(); ++r)
-            if (c->cariler().int32(r, "CARINO") == 1201) c->cxGrid1->setFocusedSourceRow(int(r));
-        QMetaObject::invokeMethod(c->Button1, "click", Qt::QueuedConnection);
-    });
+    ChooseAccountInConsole(1201);
     ASSERT_TRUE(w.start("SATIS"));
     ASSERT_EQ(f.sbilgi.CARINO(), 1201);
     ClickTab(f.sPageControl1, f.ssepet);
@@ -413,12 +419,7 @@ TEST(OrderingPath, TheDialogTheBasketAndTheOrderAgreeToTheKurus)
     TForm1 &f = w.form;
     OrderingPath &p = *w.path;
     MessageWatcher messages;
-    WhenModal<Tseccari>([](Tseccari *c) {
-        c->sBitBtn2->click();
-        for (std::size_t r = 0; r < c->cariler().rowCount(); ++r)
-            if (c->cariler().int32(r, "CARINO") == 1201) c->cxGrid1->setFocusedSourceRow(int(r));
-        QMetaObject::invokeMethod(c->Button1, "click", Qt::QueuedConnection);
-    });
+    ChooseAccountInConsole(1201);
     ASSERT_TRUE(w.start("SATIS"));
     ASSERT_EQ(f.sbilgi.CARINO(), 1201);
     ASSERT_EQ(QLocale().decimalPoint(), QLatin1String(","));
