@@ -152,6 +152,9 @@ void BasketPage::buildGrid()
     o.headerHeight = 40;
     o.focusRect = false;
     o.showFooter = true;
+    // Fitted by weight (a wide screen), no column gets narrower than its
+    // content: the order date keeps its year on a 1366-pixel screen.
+    o.weightsKeepContent = true;
     cxGrid2->setOptions(o);
     GridTheme theme;
     theme.gridLineColor = Qt::white;

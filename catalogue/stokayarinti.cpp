@@ -4,6 +4,7 @@
 #include "catalogue/orderingicons.h"
 #include "controls/numberbox.h"
 #include "controls/picturebox.h"
+#include "controls/quantitybox.h"
 #include "util/deployment.h"
 
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -124,7 +124,7 @@ Tstokayarinti::Tstokayarinti(QWidget *owner, int _stokno) : QDialog(owner), stok
     fg->setContentsMargins(0, 0, 0, 0);
     fg->setVerticalSpacing(6);
     Label1 = Caption(QStringLiteral("Adet:"), figures);
-    adet = new QSpinBox(figures);
+    adet = new QuantityBox(figures);
     adet->setObjectName(QStringLiteral("adet"));
     adet->setRange(1, 10000);
     adet->setValue(1);
@@ -217,18 +217,16 @@ bool Tstokayarinti::DiscountRowVisible() const { return tarsel::DiscountRowVisib
 
 int Tstokayarinti::quantityForFigures() const
 {
-    bool ok = false;
-    const int q = adet->cleanText().trimmed().toInt(&ok);
-    return ok ? q : 0;
+    return adet->quantity().value_or(0);
 }
 
 double Tstokayarinti::quantityForOrder() const
 {
-    const QString text = adet->cleanText();
-    double q = 0;
-    if (!NumberBox::ParseNumber(text, &q))
-        throw std::invalid_argument(QStringLiteral("'%1' geçerli bir sayı değil").arg(text).toStdString());
-    return q;
+    const std::optional<int> q = adet->quantity();
+    if (!q)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' geçerli bir adet değil").arg(adet->cleanText()).toStdString());
+    return double(*q);
 }
 
 DialogFigures Tstokayarinti::ApplyDiscounts() const

@@ -10,6 +10,7 @@
 
 #include "catalogue/dialogcontent.h"
 #include "catalogue/dialogfigures.h"
+#include "controls/quantitybox.h"
 
 #include <QDialog>
 
@@ -18,7 +19,6 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace tarsel {
 
@@ -50,12 +50,13 @@ public:
     void StripTaxFromPrice();
 
     DiscountRates rates() const;
-    // The quantity the figures use: the box's text as a whole number (0 for
-    // a text that is no number, e.g. while the user types).
+    // The quantity box has one reading (QuantityBox::quantity, digits only);
+    // the figures and the order both take it from there.
+    // The quantity the figures use: 0 while the box holds no quantity (an
+    // empty box while the user types).
     int quantityForFigures() const;
-    // The quantity sent with "Sipariş ekle": the box's text read as a
-    // decimal number. Throws std::invalid_argument for an empty text or one
-    // that is no number.
+    // The quantity sent with "Sipariş ekle": the same number. Throws
+    // std::invalid_argument when the box holds no quantity.
     double quantityForOrder() const;
 
     // ---- controls ----
@@ -65,7 +66,7 @@ public:
     QPushButton *ParcaliTus1 = nullptr;  // "Sipariş ekle"
     QPushButton *ParcaliTus2 = nullptr;  // "Vazgeç"
     QLabel *Label1 = nullptr;            // "Adet:"
-    QSpinBox *adet = nullptr;
+    QuantityBox *adet = nullptr;
     QLabel *Label2 = nullptr;            // "Fiyat:" / "Kampanyalı Fiyat:"
     NumberBox *birimfiyat = nullptr;
     QLabel *indirimoran = nullptr;       // "İndirim:"

@@ -1,7 +1,10 @@
 #include "grid/gridexportmodel.h"
 
+#include "grid/cellformat.h"
 #include "grid/gridmodel.h"
 #include "wire/datatable.h"
+
+#include <cmath>
 
 namespace tarsel {
 
@@ -56,6 +59,16 @@ QVariant GridExportModel::cellValue(int sourceRow, int column, int role) const
     QVariant v = model_->value(sourceRow, column);
     if (!v.isValid() || v.isNull()) return {};
     if (v.typeId() == QMetaType::QByteArray) return {};
+    // A floating-point column the grid shows without decimals (quantities,
+    // counts) exports its whole numbers as whole numbers, not in the money
+    // format of the spreadsheet's floating-point cells.
+    if (v.typeId() == QMetaType::Double) {
+        const DataColumn *dc = model_->boundColumn(column);
+        const double d = v.toDouble();
+        if (dc && (dc->displayFormat.isEmpty() || PatternDecimals(dc->displayFormat) == 0) && std::isfinite(d) &&
+            d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0)
+            return QVariant(qint64(d));
+    }
     return v;
 }
 

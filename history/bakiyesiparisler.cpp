@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,7 +35,8 @@ namespace tarsel {
 
 namespace {
 
-QString Shortest(double v) { return QString::number(v, 'g', 15); }
+// A quantity in its shortest form with the user's separators (2,5 in Turkish).
+QString Shortest(double v) { return QLocale().toString(v, 'f', QLocale::FloatingPointShortest); }
 
 QLabel *Value(QWidget *parent, const char *name)
 {
@@ -328,7 +330,7 @@ void Tbakiyesiparisler::B2Click()
     d.alinansiparis->setText(Shortest(bakiyesepet.number(r, QStringLiteral("MIKTAR"))));
     d.teslimedilen->setText(Shortest(bakiyesepet.number(r, QStringLiteral("TESLIMEDILEN"))));
     d.eskibakiye->setText(Shortest(bakiyesepet.number(r, QStringLiteral("KALAN"))));
-    d.elimizde->setText(bakiyesepet.text(r, QStringLiteral("ELDEKI")));
+    d.elimizde->setText(DisplayText(bakiyesepet, r, QStringLiteral("ELDEKI")));
     // The seller's stock is for the sales staff's eyes only.
     d.showStockOnHand(ShowsStockOnHand(userType()));
     if (d.exec() != QDialog::Accepted) return;

@@ -38,8 +38,9 @@ CustomerCard CardFromRow(const DataTable &t, std::size_t row, const QLocale &loc
     c.fax2 = s("FAX2");
     c.gsm = s("GSM");
     c.email = s("EMAIL");
-    c.indirim = s("INDIRIM");
-    c.vade = s("VADE");
+    // Numbers in the user's regional format ("7,5", not "7.5").
+    c.indirim = DisplayText(t, row, QStringLiteral("INDIRIM"), locale);
+    c.vade = DisplayText(t, row, QStringLiteral("VADE"), locale);
     c.bakiye = FormatMoney(t.number(row, QStringLiteral("TLBAKIYE")), locale) + QLatin1Char(' ') + s("DURUM");
     return c;
 }

@@ -127,3 +127,15 @@ void SetFloatDisplayFormats(DataTable &table)
 }
 
 }  // namespace tarsel
+
+namespace tarsel {
+
+QString DisplayText(const DataTable &table, std::size_t row, const QString &column, const QLocale &locale)
+{
+    const DataColumn *c = table.column(column);
+    if (!c || row >= c->rowCount() || c->isNull(row)) return {};
+    if (c->type != FieldType::Float64 && c->type != FieldType::Currency) return c->stringAt(row);
+    return locale.toString(c->numberAt(row), 'f', QLocale::FloatingPointShortest);
+}
+
+}  // namespace tarsel

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstddef>
+
 namespace tarsel {
 
 class DataTable;
@@ -29,6 +31,13 @@ QString FormatMoney(double value, const QLocale &locale = QLocale());
 // "#,###,##00.00" of grand totals): 5.5 -> "05,50", 0 -> "00,00",
 // -5.5 -> "-05,50", 1234.5 -> "1.234,50".
 QString FormatMoneyTwoIntegerDigits(double value, const QLocale &locale = QLocale());
+
+// The text of a cell as a user reads it: a floating-point cell (Float64 or
+// Currency) in its shortest form with the separators of `locale` (7.5 ->
+// "7,5" in Turkish, 18450.75 -> "18.450,75"); any other cell as
+// DataTable::text has it. For labels and messages, never for the wire.
+QString DisplayText(const DataTable &table, std::size_t row, const QString &column,
+                    const QLocale &locale = QLocale());
 
 // Gives every column of plain floating-point type (FieldType::Float64 only;
 // not Currency or any other type) the money display format.

@@ -24,9 +24,13 @@ LineAmounts ComputeLineAmounts(double unitPrice, double quantity, const Rates &r
     a.netUnitPrice = quantity == 0 ? 0.0 : RoundTo2Decimals(a.net / quantity);
     a.vatIncludedUnit = RoundTo2Decimals(a.netUnitPrice * (1 + vatRate / 100));
     a.lineTotal = RoundTo2Decimals(a.vatIncludedUnit * quantity);
+    // The stored columns round where the dialog rounds: the discount is the
+    // dialog's "İndirim" (the unrounded difference, rounded once), the net is
+    // what is left of the gross, and the tax takes what the per-unit rounding
+    // of the line total leaves over, so that the columns add up to "Tutar".
     a.amount = a.gross;
-    a.netAmount = RoundTo2Decimals(a.netUnitPrice * quantity);
-    a.discountAmount = RoundTo2Decimals(a.amount - a.netAmount);
+    a.discountAmount = RoundTo2Decimals(gross - g);
+    a.netAmount = RoundTo2Decimals(a.amount - a.discountAmount);
     a.taxAmount = RoundTo2Decimals(a.lineTotal - a.netAmount);
     return a;
 }

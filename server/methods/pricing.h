@@ -25,9 +25,13 @@ using Rates = std::array<double, 4>;
 //   lineTotal        vatIncludedUnit x quantity: the dialog's "Tutar"
 // and the basket columns derived from them, which add up to lineTotal:
 //   amount           gross (TUTAR)
-//   netAmount        netUnitPrice x quantity (NETTUTAR)
-//   discountAmount   amount - netAmount (INDIRIMTUTAR)
-//   taxAmount        lineTotal - netAmount (VERGITUTARI)
+//   discountAmount   the unrounded gross - the unrounded discounted amount,
+//                    rounded once: the dialog's "İndirim" (INDIRIMTUTAR)
+//   netAmount        amount - discountAmount (NETTUTAR); equal to net but
+//                    at an exact half cent, where it follows "İndirim"
+//   taxAmount        lineTotal - netAmount (VERGITUTARI); it carries the
+//                    per-unit rounding of lineTotal, so with a tax rate of 0
+//                    it can be a cent or so below 0
 struct LineAmounts {
     double gross = 0;
     double net = 0;

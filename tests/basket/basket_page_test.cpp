@@ -7,6 +7,7 @@
 #include "basket/onaysip.h"
 #include "controls/radiogroup.h"
 #include "grid/datagrid.h"
+#include "grid/gridlayout.h"
 #include "remote/baglantiu.h"
 #include "remote/dsconnection.h"
 #include "tests/support/standinserver.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -151,6 +154,35 @@ protected:
 };
 
 }  // namespace
+
+// On a 1366-pixel screen every line of the order date ("11.12.2026" and the
+// time under it) fits its column whole, as do the other columns' texts.
+TEST_F(BasketStandIn, TheOrderDateIsReadableAt1366Pixels)
+{
+    setBasket({{1, 1, 1234567.89, 10.55, 29.7, "0986494525-BOSCH-UZUN", "ÖN FREN BALATASI TAKIMI DİSK SENSÖRLÜ UZUN"},
+               {2, 1, 99.9, 0, 20, "1234", "FREN"}});
+    tabs.resize(1366, 768);
+    ASSERT_TRUE(page->LoadBasket());
+    QTest::qWait(50);
+    DataGrid *g = page->cxGrid2;
+    // A 1366-pixel screen is a wide one: the basket's columns are fitted by
+    // weight there (the test's own screen may be narrower).
+    ASSERT_TRUE(IsWideWindow(1366));
+    g->fitColumnsByWeight();
+    QTableView *view = g->view();
+    const QFontMetrics fm(view->font());
+    for (const char *key : {"VERILISTARIHI", "MIKTAR", "TUTAR", "NETTUTAR", "BIRIMFIYAT"}) {
+        const int c = g->columnIndex(QLatin1String(key));
+        ASSERT_GE(c, 0) << key;
+        const QString text = view->model()->index(0, c).data(Qt::DisplayRole).toString();
+        ASSERT_FALSE(text.isEmpty()) << key;
+        for (const QString &part : text.split(QRegularExpression(QStringLiteral("[ \\n]")), Qt::SkipEmptyParts))
+            EXPECT_LE(fm.horizontalAdvance(part) + 8, view->columnWidth(c)) << key << ": " << part.toStdString();
+    }
+    const QString date = view->model()->index(0, g->columnIndex(QStringLiteral("VERILISTARIHI"))).data().toString();
+    EXPECT_TRUE(date.contains(QRegularExpression(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}")))) << date.toStdString();
+    EXPECT_LE(view->horizontalHeader()->length(), view->viewport()->width()) << "no sideways scrolling";
+}
 
 TEST_F(BasketStandIn, TotalsFollowTheSelectionOneCallPerToggle)
 {

@@ -103,6 +103,17 @@ DataTable ServerBasket(qint32 carino)
 
 
 
+// Sales staff choose the account in the customer console when they sign in.
+void ChooseAccountInConsole(qint32 carino)
+{
+    WhenModal<Tseccari>([carino](Tseccari *c) {
+        c->sBitBtn2->click();
+        for (std::size_t r = 0; r < c->cariler().rowCount(); ++r)
+            if (c->cariler().int32(r, "CARINO") == carino) c->cxGrid1->setFocusedSourceRow(int(r));
+        QMetaObject::invokeMethod(c->Button1, "click", Qt::QueuedConnection);
+    });
+}
+
 struct Window {
     TForm1 form;
     OrderingPath *path = nullptr;
@@ -327,12 +338,7 @@ TEST(OrderingPath, SalesStaffChangeALineWithItsOwnRates)
     TForm1 &f = w.form;
     OrderingPath &p = *w.path;
     MessageWatcher messages;
-    WhenModal<Tseccari>([](Tseccari *c) {
-        c->sBitBtn2->click();
-        for (std::size_t r = 0; r < c->cariler().rowCount(); ++r)
-            if (c->cariler().int32(r, "CARINO") == 1201) c->cxGrid1->setFocusedSourceRow(int(r));
-        QMetaObject::invokeMethod(c->Button1, "click", Qt::QueuedConnection);
-    });
+    ChooseAccountInConsole(1201);
     ASSERT_TRUE(w.start("SATIS"));
     ASSERT_EQ(f.sbilgi.CARINO(), 1201);
     ClickTab(f.sPageControl1, f.ssepet);
@@ -367,6 +373,174 @@ TEST(OrderingPath, SalesStaffChangeALineWithItsOwnRates)
     EXPECT_DOUBLE_EQ(after.number(*line, "INDIRIMORANI1"), stored[0]) << "the line's own rates were sent";
     EXPECT_DOUBLE_EQ(after.number(*line, "INDIRIMORANI2"), stored[1]);
     EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+namespace {
+
+// Types into a box of the dialog as a user does: all of its text replaced.
+void Retype(QWidget *box, const QString &text)
+{
+    box->setFocus();
+    if (auto *e = qobject_cast<QLineEdit *>(box)) e->selectAll();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(box)) s->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+}
+
+// What the dialog showed when "Sipariş ekle" was pressed.
+struct Shown {
+    double quantity = -1;
+    QString discount, total;
+    double totalValue = 0;
+};
+
+// The amounts of a line as the basket and the order detail carry them.
+struct Stored {
+    double quantity, amount, discount, tax;
+    double net() const { return RoundTo2Decimals(amount - discount); }
+    double total() const { return RoundTo2Decimals(net() + tax); }
+};
+
+Stored StoredLine(const DataTable &t, std::size_t row, const char *discountColumn)
+{
+    return {t.number(row, "MIKTAR"), t.number(row, "TUTAR"), t.number(row, discountColumn),
+            t.number(row, "VERGITUTARI")};
+}
+
+}  // namespace
+
+// 3 x 764,90 at 7,5 %: the dialog shows "İndirim" 172,10 (172.1025 before
+// rounding); the basket line, the basket totals and the stored order carry
+// the same discount, net and total. Then the quantity texts a user may type
+// with separators: whatever the dialog figured is what the server stores.
+TEST(OrderingPath, TheDialogTheBasketAndTheOrderAgreeToTheKurus)
+{
+    Window w("SATIS");
+    TForm1 &f = w.form;
+    OrderingPath &p = *w.path;
+    MessageWatcher messages;
+    ChooseAccountInConsole(1201);
+    ASSERT_TRUE(w.start("SATIS"));
+    ASSERT_EQ(f.sbilgi.CARINO(), 1201);
+    ASSERT_EQ(QLocale().decimalPoint(), QLatin1String(","));
+
+    const DataTable before = ServerBasket(1201);
+    std::set<qint32> inBasket;
+    for (std::size_t r = 0; r < before.rowCount(); ++r) inBasket.insert(before.int32(r, "STOKNO"));
+    f.araedit->setFocus();
+    TypeText(f.araedit, QStringLiteral("fren balatası"));
+    QTest::keyClick(f.araedit, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !p.search->searching() && p.stockPage->stok.rowCount() > 0; }));
+    const DataTable &stok = p.stockPage->stok;
+    int row = -1;
+    for (std::size_t r = 0; r < stok.rowCount() && row < 0; ++r)
+        if (!inBasket.count(stok.int32(r, "STOK_STOKNO")) && stok.int32(r, "K") == 0 && stok.number(r, "KDV") == 20)
+            row = int(r);
+    ASSERT_GE(row, 0);
+    const qint32 stokno = stok.int32(std::size_t(row), "STOK_STOKNO");
+
+    Shown shown;
+    auto readShown = [&](Tstokayarinti *d) {
+        shown.quantity = d->quantityForOrder();
+        EXPECT_EQ(d->quantityForFigures(), shown.quantity);
+        shown.discount = d->indtutar->text();
+        shown.total = d->geneltutar->text();
+        shown.totalValue = d->geneltutar->value();
+    };
+    WhenModal<Tstokayarinti>([&](Tstokayarinti *d) {
+        Retype(d->birimfiyat, QStringLiteral("764,90"));
+        Retype(d->edindirim[0], QStringLiteral("7,5"));
+        for (int i = 1; i < 4; ++i) Retype(d->edindirim[std::size_t(i)], QStringLiteral("0"));
+        Retype(d->adet, QStringLiteral("3"));
+        readShown(d);
+        QTest::mouseClick(d->ParcaliTus1, Qt::LeftButton);
+    });
+    p.stockPage->cxGrid1->setFocusedSourceRow(row);
+    f.S2->trigger();  // "Sepete Ekle"
+    EXPECT_EQ(shown.quantity, 3);
+    EXPECT_EQ(shown.discount, "172,10");
+    EXPECT_EQ(shown.total, "2.547,12");  // 707,53 a unit, 849,04 with tax, x 3
+
+    // The basket line on the server and in the basket tab.
+    ClickTab(f.sPageControl1, f.ssepet);
+    const DataTable &sepet = p.basket->sepet;
+    std::optional<std::size_t> line = FindBasketLineOfItem(sepet, stokno);
+    ASSERT_TRUE(line);
+    const Stored b = StoredLine(sepet, *line, "INDIRIMTUTAR");
+    EXPECT_DOUBLE_EQ(b.amount, 2294.70);
+    EXPECT_DOUBLE_EQ(b.discount, 172.10);
+    EXPECT_DOUBLE_EQ(b.net(), 2122.60);
+    EXPECT_DOUBLE_EQ(b.total(), shown.totalValue);
+    const qint32 sirano = sepet.int32(*line, "SIRANO");
+
+    // Only this line selected: the basket's totals are the dialog's figures.
+    for (std::size_t r = 0; r < sepet.rowCount(); ++r) {
+        if (sepet.int32(r, "SEC") != (r == *line ? 1 : 0)) {
+            auto c = Direct();
+            TServerMethods1Client proxy(*c);
+            proxy.SepetSecimGuncelle(sepet.int32(r, "SIRANO"), r == *line ? 1 : 0);
+        }
+    }
+    ClickTab(f.sPageControl1, f.sstoklistesi);
+    ClickTab(f.sPageControl1, f.ssepet);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto l = FindBasketLine(sepet, sirano);
+        if (!l) return false;
+        for (std::size_t r = 0; r < sepet.rowCount(); ++r)
+            if (sepet.int32(r, "SEC") != (r == *l ? 1 : 0)) return false;
+        return true;
+    }));
+    EXPECT_EQ(p.basket->aratoplaml->text(), "2.294,70");
+    EXPECT_EQ(p.basket->indiriml->text(), shown.discount);
+    EXPECT_EQ(p.basket->nettutarl->text(), "2.122,60");
+    EXPECT_EQ(p.basket->geneltoplaml->text(), shown.total);
+
+    // The stored order carries the same amounts.
+    QTest::mouseClick(p.basket->boxkargo->button(0), Qt::LeftButton);
+    ASSERT_GT(p.basket->kargocombo->count(), 1);
+    p.basket->kargocombo->setCurrentIndex(1);
+    WhenModal<TONAYSIP>([&](TONAYSIP *d) { QMetaObject::invokeMethod(d->Button1, "click", Qt::QueuedConnection); });
+    QTest::mouseClick(p.basket->Button1, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return messages.texts.contains(kOrderSentMessage); }));
+    {
+        auto c = Direct();
+        TServerMethods1Client proxy(*c);
+        const DataTable orders = proxy.OncekiSiparisler(1201);
+        qint32 idno = 0;
+        for (std::size_t r = 0; r < orders.rowCount(); ++r) idno = std::max(idno, orders.int32(r, "IDNO"));
+        const DataTable lines = proxy.SiparisAyrintisi2(1201, idno);
+        ASSERT_EQ(lines.rowCount(), 1u);
+        const Stored o = StoredLine(lines, 0, "INDIRIMTUTAR");
+        EXPECT_DOUBLE_EQ(o.quantity, 3);
+        EXPECT_DOUBLE_EQ(o.amount, b.amount);
+        EXPECT_DOUBLE_EQ(o.discount, 172.10);
+        EXPECT_DOUBLE_EQ(lines.number(0, "NETTUTAR"), 2122.60);
+        EXPECT_DOUBLE_EQ(o.total(), shown.totalValue);
+    }
+
+    // The quantity texts, typed into the dialog of a basket line: the line
+    // stored is the quantity and the total the dialog showed.
+    const qint32 other = sepet.int32(0, "SIRANO");
+    for (const char *typed : {"1.000", "2.5", "2,5", "1000"}) {
+        SCOPED_TRACE(typed);
+        const auto l = FindBasketLine(sepet, other);
+        ASSERT_TRUE(l);
+        WhenModal<Tstokayarinti>([&](Tstokayarinti *d) {
+            Retype(d->adet, QString::fromUtf8(typed));
+            readShown(d);
+            QTest::keyClick(d->adet, Qt::Key_Return);
+        });
+        DoubleClickRow(p.basket->cxGrid2, int(*l), "STOKADI");
+        const DataTable after = ServerBasket(1201);
+        const auto s = FindBasketLine(after, other);
+        ASSERT_TRUE(s);
+        const Stored st = StoredLine(after, *s, "INDIRIMTUTAR");
+        EXPECT_GE(shown.quantity, 1);
+        EXPECT_DOUBLE_EQ(st.quantity, shown.quantity);
+        EXPECT_DOUBLE_EQ(st.total(), shown.totalValue);
+        EXPECT_EQ(FormatMoney(st.discount), shown.discount.isEmpty() ? FormatMoney(0) : shown.discount);
+    }
+    EXPECT_EQ(messages.texts, QStringList({kOrderSentMessage}));
 }
 
 // Number of different colours in a sample grid of the picture.

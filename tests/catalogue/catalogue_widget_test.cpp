@@ -706,6 +706,68 @@ TEST(StockDialog, TheOrderQuantityMustBeANumber)
     EXPECT_THROW(d.quantityForOrder(), std::invalid_argument);
 }
 
+// The quantity box takes digits only: a separator typed into it is refused,
+// under Turkish as under English settings, so "1.000" and "2.5" cannot mean
+// one number to the figures and another to the order. What is left in the
+// box is read the same way by both.
+TEST(StockDialog, TheFiguresAndTheOrderReadTheSameQuantity)
+{
+    const QLocale before;
+    for (const QLocale &locale : {QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        const struct {
+            const char *typed;
+            const char *shown;  // the box's text after typing
+            int quantity;
+        } cases[] = {
+            {"1.000", "1000", 1000}, {"2.5", "25", 25}, {"2,5", "25", 25}, {"1000", "1000", 1000},
+            {"1 000", "1000", 1000}, {"-3", "3", 3},    {"3e2", "32", 32},  {"10001", "1000", 1000},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << locale.name().toStdString() << " " << c.typed);
+            Tstokayarinti d(nullptr, 0);
+            FillDialog(d, {764.90, {7.5, 0, 0, 0}, 20}, false);
+            d.show();
+            TypeQuantity(d, QString::fromUtf8(c.typed));
+            EXPECT_EQ(d.adet->cleanText(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(d.quantityForFigures(), c.quantity);
+            EXPECT_DOUBLE_EQ(d.quantityForOrder(), c.quantity);
+            const DialogFigures f = ComputeDialogFigures(764.90, c.quantity, {7.5, 0, 0, 0}, 20);
+            EXPECT_DOUBLE_EQ(d.geneltutar->value(), f.lineAmount);
+            EXPECT_GT(d.geneltutar->value(), 0);
+        }
+        // A pasted text with a separator is refused whole; the box keeps
+        // what it held.
+        Tstokayarinti d(nullptr, 0);
+        FillDialog(d, {764.90, {7.5, 0, 0, 0}, 20}, false);
+        d.show();
+        TypeQuantity(d, QStringLiteral("3"));
+        for (const char *pasted : {"1.000", "2.5", "2,5"}) {
+            QLineEdit *editor = d.adet->findChild<QLineEdit *>();
+            ASSERT_TRUE(editor);
+            editor->selectAll();
+            editor->insert(QString::fromUtf8(pasted));
+            EXPECT_EQ(d.adet->cleanText(), "3") << pasted;
+            EXPECT_EQ(d.quantityForFigures(), 3);
+            EXPECT_DOUBLE_EQ(d.quantityForOrder(), 3);
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+TEST(StockDialog, QuantityTexts)
+{
+    const struct {
+        const char *text;
+        std::optional<int> q;
+    } cases[] = {
+        {"1000", 1000}, {" 12 ", 12}, {"0", 0},   {"", std::nullopt}, {"1.000", std::nullopt}, {"2.5", std::nullopt},
+        {"2,5", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt}, {"1e3", std::nullopt}, {"١٢", std::nullopt},
+        {"1234567890", std::nullopt},
+    };
+    for (const auto &c : cases) EXPECT_EQ(ParseQuantity(QString::fromUtf8(c.text)), c.q) << c.text;
+}
+
 TEST(StockDialog, WebPictureAddress)
 {
     EXPECT_TRUE(WebPictureUrl(1204).endsWith("resimgoster.ashx?id=1204"));

@@ -210,4 +210,34 @@ TEST(ExportModel, IconCellsExportTheirDescription)
     EXPECT_FALSE(em.index(2, 0).data(Qt::EditRole).isValid());  // unknown state: empty
 }
 
+// Quantities (a floating-point column shown without decimals) export as
+// whole numbers; money columns stay floating-point and keep the money format.
+TEST(ExportModel, QuantitiesExportAsWholeNumbers)
+{
+    auto t = MakeTable({{"MIKTAR", FieldType::Float64}, {"TUTAR", FieldType::Float64}, {"ADET", FieldType::Float64}},
+                       {{3.0, 100.0, 4.0}, {2.5, 250.5, 12.0}, {1000.0, 0.0, 0.0}});
+    t->columns[1].displayFormat = QStringLiteral("#,###,##0.00");
+    t->columns[2].displayFormat = QStringLiteral("#,##0");
+    GridModel m;
+    m.setColumns({GridColumn::text(QStringLiteral("MIKTAR"), QStringLiteral("Miktar")),
+                  GridColumn::text(QStringLiteral("TUTAR"), QStringLiteral("Tutar")),
+                  GridColumn::text(QStringLiteral("ADET"), QStringLiteral("Adet"))});
+    m.setTable(t);
+    GridExportModel em(&m, {0, 1, 2}, nullptr, {});
+    const struct {
+        int row, column;
+        QMetaType::Type type;
+        double value;
+    } cases[] = {
+        {0, 0, QMetaType::LongLong, 3}, {1, 0, QMetaType::Double, 2.5}, {2, 0, QMetaType::LongLong, 1000},
+        {0, 1, QMetaType::Double, 100}, {1, 1, QMetaType::Double, 250.5}, {0, 2, QMetaType::LongLong, 4},
+        {1, 2, QMetaType::LongLong, 12},
+    };
+    for (const auto &c : cases) {
+        const QVariant v = em.index(c.row, c.column).data(Qt::EditRole);
+        EXPECT_EQ(v.typeId(), int(c.type)) << c.row << "," << c.column;
+        EXPECT_DOUBLE_EQ(v.toDouble(), c.value) << c.row << "," << c.column;
+    }
+}
+
 }  // namespace

@@ -83,6 +83,37 @@ TEST(Console, CardTexts)
     EXPECT_EQ(c.indirim, QStringLiteral("5"));
 }
 
+// The card's numbers follow the user's regional settings, whatever the
+// program's default locale is.
+TEST(Console, CardNumbersInTheUsersFormat)
+{
+    DataTable t;
+    t.addColumn(QStringLiteral("INDIRIM"), FieldType::Float64);
+    t.addColumn(QStringLiteral("VADE"), FieldType::Int32);
+    t.addColumn(QStringLiteral("TLBAKIYE"), FieldType::Float64);
+    const struct {
+        double indirim;
+        qint32 vade;
+        const char *tr, *en;
+    } cases[] = {
+        {7.5, 30, "7,5", "7.5"}, {12.25, 60, "12,25", "12.25"}, {0, 0, "0", "0"}, {10, 45, "10", "10"},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    for (const auto &c : cases) {
+        t.clearRows();
+        t.appendRow({c.indirim, c.vade, 0.0});
+        const CustomerCard tr = CardFromRow(t, 0, QLocale(QLocale::Turkish, QLocale::Turkey));
+        EXPECT_EQ(tr.indirim, QString::fromUtf8(c.tr));
+        EXPECT_EQ(tr.vade, QString::number(c.vade));
+        EXPECT_EQ(CardFromRow(t, 0, QLocale(QLocale::English, QLocale::UnitedStates)).indirim, QString::fromUtf8(c.en));
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        EXPECT_EQ(CardFromRow(t, 0).indirim, QString::fromUtf8(c.tr)) << "the program's locale by default";
+        QLocale::setDefault(QLocale::c());
+    }
+    QLocale::setDefault(before);
+}
+
 // ------------------------------------------------------------ account history
 
 namespace {

@@ -196,3 +196,32 @@ TEST(SetFloatDisplayFormats, OnlyPlainFloatColumns)
 }
 
 }  // namespace
+
+// Cells written into labels and messages follow the user's regional format;
+// the wire text of a cell (DataTable::text) stays as it is.
+TEST(DisplayText, FloatingCellsInTheUsersFormat)
+{
+    DataTable t;
+    t.addColumn(QStringLiteral("F"), FieldType::Float64);
+    t.addColumn(QStringLiteral("I"), FieldType::Int32);
+    t.addColumn(QStringLiteral("S"), FieldType::String);
+    const QLocale tr(QLocale::Turkish, QLocale::Turkey), en(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        double f;
+        const char *tr, *en;
+    } cases[] = {
+        {7.5, "7,5", "7.5"},           {12.25, "12,25", "12.25"},         {10, "10", "10"},
+        {0.1, "0,1", "0.1"},           {18450.75, "18.450,75", "18,450.75"}, {1000000, "1.000.000", "1,000,000"},
+        {-2.5, "-2,5", "-2.5"},
+    };
+    for (const auto &c : cases) {
+        t.clearRows();
+        t.appendRow({c.f, 1234, QStringLiteral("7.5")});
+        EXPECT_EQ(DisplayText(t, 0, QStringLiteral("F"), tr), QString::fromUtf8(c.tr)) << c.f;
+        EXPECT_EQ(DisplayText(t, 0, QStringLiteral("F"), en), QString::fromUtf8(c.en)) << c.f;
+        EXPECT_EQ(DisplayText(t, 0, QStringLiteral("I"), tr), QStringLiteral("1234"));
+        EXPECT_EQ(DisplayText(t, 0, QStringLiteral("S"), tr), QStringLiteral("7.5")) << "a text stays as typed";
+    }
+    EXPECT_EQ(DisplayText(t, 0, QStringLiteral("YOK"), tr), QString());
+    EXPECT_EQ(DisplayText(t, 5, QStringLiteral("F"), tr), QString());
+}
