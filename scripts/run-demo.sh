@@ -72,15 +72,8 @@ stop_server() {
 trap stop_server EXIT
 trap 'exit 130' INT TERM
 
-PORT="" WEBPORT=""
-for _ in $(seq 1 300); do
-  PORT=$(sed -n 's/^tarsel-server listening on .*:\([0-9]*\)$/\1/p' "$OUT" | head -1)
-  WEBPORT=$(sed -n 's/^tarsel-server web on .*:\([0-9]*\)$/\1/p' "$OUT" | head -1)
-  [ -n "$PORT" ] && [ -n "$WEBPORT" ] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$PORT" ] || [ -z "$WEBPORT" ]; then
+. scripts/demo-server.sh
+if ! wait_for_server_ports "$OUT" "$SERVER_PID"; then
   echo "run-demo: the demo server did not start; its log:" >&2
   tail -20 "$LOG" >&2
   exit 2

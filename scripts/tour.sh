@@ -48,15 +48,8 @@ mkdir -p "$DATA"
 "$SERVER" serve --demo --machine TOUR-PC --listen 127.0.0.1 --port 0 --web-port 0 --data-dir "$DATA" \
   > "$WORK/server.out" 2> "$WORK/server.log" &
 SERVER_PID=$!
-PORT="" WEBPORT=""
-for _ in $(seq 1 200); do
-  PORT=$(sed -n 's/^tarsel-server listening on .*:\([0-9]*\)$/\1/p' "$WORK/server.out" | head -1)
-  WEBPORT=$(sed -n 's/^tarsel-server web on .*:\([0-9]*\)$/\1/p' "$WORK/server.out" | head -1)
-  [ -n "$PORT" ] && [ -n "$WEBPORT" ] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$PORT" ] || [ -z "$WEBPORT" ]; then
+. "$HERE/scripts/demo-server.sh"
+if ! wait_for_server_ports "$WORK/server.out" "$SERVER_PID"; then
   echo "tour: the demo server did not start" >&2
   cat "$WORK/server.log" >&2
   exit 2
