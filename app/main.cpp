@@ -28,6 +28,7 @@
 #include "app/tour/previousorderstour.h"
 #include "app/tour/tourdriver.h"
 #include "basket/orderingpath.h"
+#include "controls/appicons.h"
 #include "controls/badgetabstyle.h"
 #include "history/bakiyesiparisler.h"
 #include "history/previousorders.h"
@@ -150,6 +151,7 @@ int main(int argc, char **argv)
     tarsel::PrepareWebEngine();
     tarsel::Application app(argc, argv);
     NameTheApplication();
+    QGuiApplication::setWindowIcon(tarsel::AppIcon(QStringLiteral("tarsel-amblem")));
     UseTurkishWhenNoRegionalSettings();
     UseQtTurkishTexts(app);
 

@@ -82,6 +82,7 @@ QString TabIconName(int index)
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
+    setWindowIcon(AppIcon(QStringLiteral("tarsel-amblem")));
     setFont(tahoma(13, true));
     runSignIn = [](TForm1 &f) {
         Tgirisform giris(&f, f.bagc, f.sbilgi);

@@ -24,7 +24,8 @@ void ensureResources()
 
 QStringList AppPictureNames()
 {
-    return {QStringLiteral("tarsel-logo"),       QStringLiteral("giris-arka-plan"), QStringLiteral("menu"),
+    return {QStringLiteral("tarsel-logo"),       QStringLiteral("tarsel-amblem"),   QStringLiteral("giris-arka-plan"),
+            QStringLiteral("menu"),
             QStringLiteral("ara"),               QStringLiteral("stok-listesi"),    QStringLiteral("sepet"),
             QStringLiteral("onceki-siparisler"), QStringLiteral("cari-ekstre"),     QStringLiteral("yeni-stoklar"),
             QStringLiteral("kampanyali"),        QStringLiteral("duyurular"),       QStringLiteral("bakiyeler"),

@@ -192,6 +192,8 @@ TEST_F(AppWindows, DealerOfType3SignsInWithoutStatusColumnOrReports)
     EXPECT_TRUE(g_endCodes.empty());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarsel Otomotiv B2B Programı"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tarsel Otomotiv B2B"));
+    // The window carries the logo's emblem as its icon, drawn at the small sizes a desktop asks for.
+    for (const int side : {16, 32, 48}) EXPECT_FALSE(form.windowIcon().pixmap(side, side).isNull()) << side;
     EXPECT_EQ(form.sbilgi.ADI(), QStringLiteral("BAYI"));
     EXPECT_EQ(form.sbilgi.MusteriTipi(), 3);
     EXPECT_EQ(form.sbilgi.BILGISAYARID(), kMachine);
