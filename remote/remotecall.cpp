@@ -5,6 +5,7 @@
 #include "util/messagebox.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QSet>
 #include <QThread>
@@ -50,10 +51,27 @@ bool IsUserInterfaceThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+WaitCursor::WaitCursor() : on_(IsUserInterfaceThread() && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+{
+    if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (on_) QGuiApplication::restoreOverrideCursor();
+}
+
+void WaitCursor::end()
+{
+    if (on_) QGuiApplication::restoreOverrideCursor();
+    on_ = false;
+}
+
 bool OpenConnectionWithRetry(DSConnection &connection, bool reportFailure, OpenTrace *trace)
 {
     connection.Close();
     if (trace && !trace->clock.isValid()) trace->clock.start();
+    WaitCursor waiting;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (trace) trace->attemptStartMs.push_back(trace->clock.elapsed());
         try {
@@ -65,6 +83,7 @@ bool OpenConnectionWithRetry(DSConnection &connection, bool reportFailure, OpenT
             QThread::msleep(kOpenPauseMs);
         }
     }
+    waiting.end();
     if (reportFailure) showConnectionFailure();
     return false;
 }
@@ -80,6 +99,7 @@ std::exception_ptr guardedRun(DSConnection &description, const std::function<voi
     DSConnection &conn = usePrivateCopy ? *(copy = description.CloneDescription()) : description;
     *opened = OpenConnectionWithRetry(conn, reportFailure);
     if (!*opened) return nullptr;
+    WaitCursor waiting;
     try {
         {
             TServerMethods1Client proxy(conn);
@@ -130,6 +150,7 @@ bool UnguardedCall(DSConnection &description, const std::function<void(TServerMe
     std::unique_ptr<DSConnection> copy;
     DSConnection &conn = usePrivateCopy ? *(copy = description.CloneDescription()) : description;
     if (!OpenConnectionWithRetry(conn, reportFailure)) return false;
+    WaitCursor waiting;
     try {
         {
             TServerMethods1Client proxy(conn);
@@ -145,6 +166,7 @@ bool UnguardedCall(DSConnection &description, const std::function<void(TServerMe
 
 void DirectCall(DSConnection &connection, const std::function<void(TServerMethods1Client &)> &call)
 {
+    WaitCursor waiting;
     connection.Open();
     try {
         {

@@ -96,6 +96,23 @@ void RunOnUserInterfaceThread(const std::function<void()> &procedure);
 
 bool IsUserInterfaceThread();
 
+// The wait cursor while a remote call blocks the user-interface thread (the
+// calls the program makes there: the push refresh, the windows' own calls);
+// nothing on other threads or without a GUI. Message boxes show the arrow
+// meanwhile (util/messagebox.h).
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+    // Restores the cursor before the scope ends (before a message is shown).
+    void end();
+
+private:
+    bool on_;
+};
+
 // The general error report: a message box with the error's own text.
 void ReportUnhandledError(const QString &text);
 

@@ -148,7 +148,11 @@ int showOnUiThread(const QString &text, MsgKind kind, MsgButtons buttons, MsgBut
     defaultBtn->setFocus(Qt::TabFocusReason);
 
     PlayKindSound(kind);
+    // A wait cursor of a call under way is no answer to a question.
+    const bool waiting = QGuiApplication::overrideCursor() != nullptr;
+    if (waiting) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
+    if (waiting) QGuiApplication::restoreOverrideCursor();
 
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && results.contains(clicked)) return results.value(clicked);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -338,4 +340,37 @@ TEST(TabLoad, AnErrorInTheBodyRestoresTheGridThenShowsItsText)
     EXPECT_FALSE(sawFailedFlag);  // the flag stays false: no connection message
     EXPECT_EQ(watcher.texts[0], "Sunucu cevabı okunamadı");
     EXPECT_TRUE(grid.isEnabled());
+}
+
+// A call that blocks the user-interface thread shows the wait cursor for
+// its duration, and only then; a call on a background task leaves the cursor alone.
+TEST_F(DemoServer, ACallOnTheUserInterfaceThreadShowsTheWaitCursor)
+{
+    DSConnection desc;
+    desc.Port = QString::number(server->port());
+    test::SignInAs(desc, QStringLiteral("BAYI"));
+    desc.Close();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Qt::CursorShape during = Qt::ArrowCursor;
+    EXPECT_TRUE(UnguardedCall(desc, [&](TServerMethods1Client &p) {
+        p.BuyukGetir("TEST-PC-1");
+        during = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    }));
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(GuardedCall(desc, [](TServerMethods1Client &p) { p.AcilisREklamVer(99); }, false, true));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // also after an error
+
+    bool overriddenInBackground = true;
+    bool done = false;
+    RunInBackground(
+        [&] {
+            UnguardedCall(desc, [&](TServerMethods1Client &p) {
+                p.BuyukGetir("TEST-PC-1");
+                overriddenInBackground = QGuiApplication::overrideCursor() != nullptr;
+            });
+        },
+        [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_FALSE(overriddenInBackground);
 }
