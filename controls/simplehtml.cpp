@@ -324,35 +324,16 @@ TCanvas::TCanvas(QPaintDevice *device_, QPainter *painter_)
 {
 }
 
-TCanvasRecall::TCanvasRecall(TCanvas &reference) : reference_(reference)
-{
-    Store();
-}
+TCanvasRecall::TCanvasRecall(TCanvas &reference) : reference_(reference), saved_(reference) {}
 
 TCanvasRecall::~TCanvasRecall()
 {
     Retrieve();
 }
 
-void TCanvasRecall::Store()
-{
-    font_ = reference_.font;
-    textColor_ = reference_.textColor;
-    background_ = reference_.background;
-    rightToLeft_ = reference_.rightToLeft;
-    raised_ = reference_.raised;
-    lowered_ = reference_.lowered;
-}
+void TCanvasRecall::Store() { saved_ = reference_; }
 
-void TCanvasRecall::Retrieve()
-{
-    reference_.font = font_;
-    reference_.textColor = textColor_;
-    reference_.background = background_;
-    reference_.rightToLeft = rightToLeft_;
-    reference_.raised = raised_;
-    reference_.lowered = lowered_;
-}
+void TCanvasRecall::Retrieve() { reference_ = saved_; }
 
 // ---- links ----
 

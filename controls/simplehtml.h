@@ -75,9 +75,7 @@ public:
 
 private:
     TCanvas &reference_;
-    QFont font_;
-    QColor textColor_, background_;
-    bool rightToLeft_, raised_, lowered_;
+    TCanvas saved_;  // the whole canvas: a pass never changes its device or painter
 };
 
 // Links of a laid-out document: (link text, region) pairs in document order.

@@ -32,19 +32,19 @@ namespace {
 // the user-interface thread and answers true whatever the notification held.
 class TGeriBildirim : public QObject {
 public:
-    TGeriBildirim(const QString &name, std::function<void(const QString &)> queue, QObject *parent)
-        : QObject(parent), queue_(std::move(queue))
+    using Queue = std::function<void(const QString &, int spreadMs)>;
+    TGeriBildirim(const QString &name, Queue queue, QObject *parent) : QObject(parent), queue_(std::move(queue))
     {
         setObjectName(name);
     }
-    QJsonValue Execute(const QJsonValue &)
+    QJsonValue Execute(const QJsonValue &, int spreadMs)
     {
-        queue_(QStringLiteral("geldi"));
+        queue_(QStringLiteral("geldi"), spreadMs);
         return QJsonValue(true);
     }
 
 private:
-    std::function<void(const QString &)> queue_;
+    Queue queue_;
 };
 
 void AddToPage(QWidget *page, QWidget *content)
@@ -228,21 +228,19 @@ void PromoScreens::RegisterPushCallback()
     push_->setChannel(QStringLiteral("KelvasOto"));
     push_->setManagerId(QStringLiteral("KelvasOtoId"));
     push_->setSessionToken(host_.bagc->SessionToken);
-    auto *callback = new TGeriBildirim(push_->channel(), [this](const QString &t) { GeriBildirimAlQue(t); }, push_);
+    auto *callback = new TGeriBildirim(
+        push_->channel(), [this](const QString &t, int spreadMs) { GeriBildirimAlQue(t, spreadMs); }, push_);
     connect(push_, &PushChannelClient::notified, callback,
-            [callback, this](const QJsonValue &arg, int spreadMs) {
-                spreadMs_ = spreadMs;
-                callback->Execute(arg);
-            });
+            [callback](const QJsonValue &arg, int spreadMs) { callback->Execute(arg, spreadMs); });
     push_->start(host_.bagc->HostName, host_.bagc->Port.toUShort());
 }
 
-void PromoScreens::GeriBildirimAlQue(const QString &)
+void PromoScreens::GeriBildirimAlQue(const QString &, int spreadMs)
 {
     // Queued: the caller never waits, and nothing runs once the screens are gone.
     QMetaObject::invokeMethod(
         this,
-        [this, spreadMs = spreadMs_] {
+        [this, spreadMs] {
             switch (gate_.notify(spreadMs)) {
             case RefreshGate::Start::Now: runRefresh(); break;
             case RefreshGate::Start::Later: {
@@ -250,7 +248,6 @@ void PromoScreens::GeriBildirimAlQue(const QString &)
                 // moment within the server's window.
                 const int delay =
                     SpreadDelayMs(spreadMs, [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); });
-                lastSpreadDelayMs_ = delay;
                 QTimer::singleShot(delay, this, [this] {
                     gate_.due();
                     runRefresh();

@@ -92,10 +92,9 @@ public:
     // its session.
     void RegisterPushCallback();
     // Queues one push refresh on the user-interface thread; any thread.
-    // With the server's spread window (the last notification's) the refresh
+    // With the notification's spread window (milliseconds) the refresh
     // starts at a random moment within it.
-    void GeriBildirimAlQue(const QString &text);
-    int lastSpreadDelayMs() const { return lastSpreadDelayMs_; }
+    void GeriBildirimAlQue(const QString &text, int spreadMs = 0);
     PushChannelClient *pushChannel() const { return push_; }
     int refreshesRun() const { return refreshesRun_; }
     bool refreshRunning() const { return gate_.running(); }
@@ -128,8 +127,6 @@ private:
     PushChannelClient *push_ = nullptr;
     RefreshGate gate_;
     int refreshesRun_ = 0;
-    int spreadMs_ = 0;           // of the last notification
-    int lastSpreadDelayMs_ = -1;
     int contactLoads_ = 0;
     bool advertsWaiting_ = false;
     QPointer<Tacilisreklam> advertWindow_;
