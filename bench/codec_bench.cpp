@@ -1,5 +1,6 @@
-// Decoding a large table answer into the in-memory table, against simdjson's
-// bare parse of the same bytes (the floor).
+// Writing a large table answer (the server's side) and decoding it into the
+// in-memory table (the client's side), against simdjson's bare parse of the
+// same bytes (the floor), all in one run.
 //
 // usage: bench-codec [rows] [columns]     (default 20000 x 40)
 
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     const std::string json = w.take();
     const double mb = double(json.size()) / (1024.0 * 1024.0);
 
-    const double encodeMs = bestMs(5, [&] {
+    const double encodeMs = bestMs(9, [&] {
         wire::JsonWriter w2;
         wire::WriteTable(w2, table);
     });
@@ -107,10 +108,13 @@ int main(int argc, char **argv)
     wire::ReadTable(wire::ParseDocument(parser, json)["result"].at(0), decoded);
 
     std::printf("table answer: %d rows x %d columns, %.2f MB of JSON\n", rows, cols, mb);
-    std::printf("encode (server side):        %8.2f ms  %8.1f MB/s\n", encodeMs, mb / (encodeMs / 1000.0));
+    std::printf("encode (server side):        %8.2f ms  %8.1f MB/s   (target >= 360 MB/s)\n", encodeMs,
+                mb / (encodeMs / 1000.0));
     std::printf("simdjson bare parse (floor): %8.2f ms  %8.1f MB/s\n", floorMs, mb / (floorMs / 1000.0));
     std::printf("decode into typed table:     %8.2f ms  %8.1f MB/s\n", decodeMs, mb / (decodeMs / 1000.0));
     std::printf("decode / floor:              %8.2f x   (target <= 3x)\n", decodeMs / floorMs);
+    std::printf("encode / decode:             %8.2f x   (the server writes as fast as the client reads: <= 1)\n",
+                encodeMs / decodeMs);
     std::printf("in-memory table:             %8.2f MB\n", double(decoded.memoryBytes()) / (1024.0 * 1024.0));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tarsel::wire {
 
@@ -23,25 +24,52 @@ void JsonWriter::int64(std::int64_t v)
     out_.append(buf, r.ptr);
 }
 
-void JsonWriter::real(double v)
+char *FormatReal(char *buf, double v)
 {
     if (!std::isfinite(v)) throw EncodeError("a real value is not a finite number");
-    sep();
-    char buf[32];
+    if (v == 0 && std::signbit(v)) {  // "-0" would read back as the integer 0
+        std::memcpy(buf, "-0.0", 4);
+        return buf + 4;
+    }
+    // Prices, amounts and rates are most of the reals on the wire and have at
+    // most two decimals. When the amount in hundredths reads back to the same
+    // double, its plain decimal text is the shortest that does: below 1e11 two
+    // texts of different hundredths never meet in one double, and a shorter
+    // text would differ by at least a hundredth.
+    if (std::fabs(v) < 1e11) {
+        const long long hundredths = std::llround(v * 100.0);
+        if (double(hundredths) / 100.0 == v) {
+            char *p = buf;
+            unsigned long long a = static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+            if (hundredths < 0) *p++ = '-';
+            p = std::to_chars(p, buf + kMaxRealText, a / 100).ptr;
+            const unsigned frac = unsigned(a % 100);
+            if (frac != 0) {
+                *p++ = '.';
+                *p++ = char('0' + frac / 10);
+                if (frac % 10 != 0) *p++ = char('0' + frac % 10);
+            }
+            return p;
+        }
+    }
     // The shortest text picks plain digits for large whole numbers
     // (1.2345666555555666e20 -> "123456665555556663296"), which a reader takes
     // for an integer and refuses beyond 64 bits. From 2^53 up, where a double
     // no longer holds every whole number, the exponent form is written: still
     // the shortest digits that read back to the same double.
     constexpr double kExactWholeLimit = 9007199254740992.0;  // 2^53
-    if (v == 0 && std::signbit(v)) {  // "-0" would read back as the integer 0
-        out_ += "-0.0";
-        return;
-    }
     const auto r = std::fabs(v) >= kExactWholeLimit
-                       ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
-                       : std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+                       ? std::to_chars(buf, buf + kMaxRealText, v, std::chars_format::scientific)
+                       : std::to_chars(buf, buf + kMaxRealText, v);
+    return r.ptr;
+}
+
+void JsonWriter::real(double v)
+{
+    char buf[kMaxRealText];
+    char *end = FormatReal(buf, v);  // throws before anything is written
+    sep();
+    out_.append(buf, end);
 }
 
 void JsonWriter::string(const QString &s)

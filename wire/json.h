@@ -54,6 +54,8 @@ public:
     // Object ids for the object form: numbered within one message.
     int nextObjectId() { return ++objectId_; }
 
+    bool asciiOnly() const { return ascii_; }
+
 private:
     void writeString(std::string_view utf8);
     void sep()
@@ -69,6 +71,12 @@ private:
     bool ascii_;
     int objectId_ = 0;
 };
+
+// Writes the JSON text of a real into buf (room for kMaxRealText characters)
+// and returns the end: the shortest text that reads back to the same double,
+// amounts with at most two decimals written directly. EncodeError if not finite.
+constexpr std::size_t kMaxRealText = 32;
+char *FormatReal(char *buf, double v);
 
 // Reading helpers over simdjson's DOM with errors that say what was expected.
 using Element = simdjson::dom::element;

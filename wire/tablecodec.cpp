@@ -1,29 +1,153 @@
 #include "wire/tablecodec.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace tarsel::wire {
 
-void WriteTable(JsonWriter &w, const DataTable &table)
+namespace {
+
+// The rows are the bulk of a large answer. Each row is written through a
+// pointer into a small scratch area with room for the whole row, then
+// appended to the output at once; the output is reserved for an estimate of
+// the whole table first, so that it grows (and copies) rarely, and no page of
+// it is written twice.
+constexpr std::array<std::uint8_t, 256> kNeedsEscape = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[std::size_t(c)] = 1;
+    t['"'] = 1;
+    t['\\'] = 1;
+    return t;
+}();
+
+// Room a cell can take: a string escapes at most to six characters a byte.
+std::size_t cellRoom(const DataColumn &c, std::size_t r)
 {
-    table.checkShape();
-    w.beginObject();
-    w.key("columns");
-    w.beginArray();
-    for (const auto &c : table.columns) {
-        w.beginObject();
-        w.key("name");
-        w.string(c.name);
-        w.key("type");
-        w.string(std::string_view(FieldTypeName(c.type)));
-        if (c.size > 0) {
-            w.key("size");
-            w.int64(c.size);
-        }
-        w.endObject();
+    if (c.isNull(r)) return 5;
+    switch (c.type) {
+    case FieldType::String: return 3 + 6 * c.bytesAt(r).size();
+    case FieldType::Blob: return 3 + 4 * (c.bytesAt(r).size() / 3 + 1);
+    default: return 1 + kMaxRealText;
     }
-    w.endArray();
-    w.key("rows");
+}
+
+char *putString(char *p, std::string_view s)
+{
+    static const char hex[] = "0123456789abcdef";
+    *p++ = '"';
+    const char *b = s.data();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(b[i]);
+        if (!kNeedsEscape[c]) continue;
+        std::memcpy(p, b + run, i - run);
+        p += i - run;
+        run = i + 1;
+        *p++ = '\\';
+        switch (c) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        default:
+            std::memcpy(p, "u00", 3);
+            p += 3;
+            *p++ = hex[c >> 4];
+            *p++ = hex[c & 15];
+        }
+    }
+    std::memcpy(p, b + run, s.size() - run);
+    p += s.size() - run;
+    *p++ = '"';
+    return p;
+}
+
+std::size_t estimateRowsSize(const DataTable &table)
+{
+    const std::size_t n = table.rowCount();
+    std::size_t bytes = 2 + n * (3 + table.columns.size());
+    for (const auto &c : table.columns) {
+        if (c.type == FieldType::String || c.type == FieldType::Blob) {
+            std::size_t text = 0;
+            for (std::size_t r = 0; r < n; ++r) text += c.bytesAt(r).size();
+            bytes += c.type == FieldType::Blob ? text / 3 * 4 + 2 * n : text + 2 * n;
+        } else {
+            bytes += 10 * n;
+        }
+    }
+    return bytes + bytes / 8;
+}
+
+void writeRowsFast(std::string &out, const DataTable &table)
+{
+    out.reserve(out.size() + estimateRowsSize(table));
+    // Room of a row: fixed for numbers, booleans and nulls; by length for texts.
+    std::size_t fixedRoom = 3;
+    std::vector<const DataColumn *> textColumns;
+    for (const auto &c : table.columns) {
+        if (c.type == FieldType::String || c.type == FieldType::Blob)
+            textColumns.push_back(&c);
+        else
+            fixedRoom += 1 + kMaxRealText;
+    }
+    std::string scratch;
+    const std::size_t n = table.rowCount();
+    for (std::size_t r = 0; r < n; ++r) {
+        std::size_t need = fixedRoom;
+        for (const DataColumn *c : textColumns) need += cellRoom(*c, r);
+        if (scratch.size() < need) scratch.resize(std::max(need, std::size_t(4096)));
+        char *const start = scratch.data();
+        char *p = start;
+        if (r > 0) *p++ = ',';
+        *p++ = '[';
+        bool first = true;
+        for (const auto &c : table.columns) {
+            if (!first) *p++ = ',';
+            first = false;
+            if (c.isNull(r)) {
+                std::memcpy(p, "null", 4);
+                p += 4;
+                continue;
+            }
+            switch (c.type) {
+            case FieldType::String: p = putString(p, c.bytesAt(r)); break;
+            case FieldType::Int32: p = std::to_chars(p, p + 24, c.int32At(r)).ptr; break;
+            case FieldType::Int64: p = std::to_chars(p, p + 24, c.int64At(r)).ptr; break;
+            case FieldType::Float64:
+            case FieldType::Currency:
+            case FieldType::DateTime: p = FormatReal(p, c.doubleAt(r)); break;
+            case FieldType::Bool:
+                if (c.boolAt(r)) {
+                    std::memcpy(p, "true", 4);
+                    p += 4;
+                } else {
+                    std::memcpy(p, "false", 5);
+                    p += 5;
+                }
+                break;
+            case FieldType::Blob: {
+                const std::string b64 = Base64Encode(c.bytesAt(r));
+                p = putString(p, b64);
+                break;
+            }
+            }
+        }
+        *p++ = ']';
+        out.append(start, std::size_t(p - start));
+    }
+}
+
+// The plain path through the writer's calls: for a writer that escapes every
+// non-ASCII character.
+void writeRowsCellByCell(JsonWriter &w, const DataTable &table)
+{
     w.beginArray();
     const std::size_t n = table.rowCount();
     for (std::size_t r = 0; r < n; ++r) {
@@ -47,6 +171,37 @@ void WriteTable(JsonWriter &w, const DataTable &table)
         w.endArray();
     }
     w.endArray();
+}
+
+}  // namespace
+
+void WriteTable(JsonWriter &w, const DataTable &table)
+{
+    table.checkShape();
+    w.beginObject();
+    w.key("columns");
+    w.beginArray();
+    for (const auto &c : table.columns) {
+        w.beginObject();
+        w.key("name");
+        w.string(c.name);
+        w.key("type");
+        w.string(std::string_view(FieldTypeName(c.type)));
+        if (c.size > 0) {
+            w.key("size");
+            w.int64(c.size);
+        }
+        w.endObject();
+    }
+    w.endArray();
+    w.key("rows");
+    if (w.asciiOnly()) {
+        writeRowsCellByCell(w, table);
+    } else {
+        w.raw("[");
+        writeRowsFast(w.str(), table);
+        w.str() += ']';
+    }
     // Only a cut answer says how many rows matched.
     if (table.isCut()) {
         w.key("total");

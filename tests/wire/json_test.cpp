@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -95,6 +96,44 @@ TEST(JsonWriter, EveryFiniteRealReadsBackBitForBit)
         std::memcpy(&a, &d, sizeof a);
         std::memcpy(&b, &back, sizeof b);
         ASSERT_EQ(a, b) << json;
+    }
+}
+
+// Amounts with at most two decimals take a direct path: the text is the
+// plain decimal, reads back bit for bit and is never longer than the general
+// shortest form (which may pick the exponent form only for whole numbers).
+TEST(JsonWriter, AmountsAreWrittenAsPlainShortestDecimals)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {307.8, "307.8"}, {12.5, "12.5"}, {0.29, "0.29"}, {-1234.05, "-1234.05"}, {100.0, "100"},
+        {0.0, "0"}, {-0.0, "-0.0"}, {0.01, "0.01"}, {-0.5, "-0.5"}, {779900.0, "779900"},
+        {99999999999.99, "99999999999.99"}, {100000000000.01, "100000000000.01"}, {2.675, "2.675"},
+        {0.005, "0.005"}, {1e-7, "1e-07"}, {45637.604166666664, "45637.604166666664"},
+    };
+    for (const auto &c : cases) {
+        char buf[kMaxRealText];
+        EXPECT_EQ(std::string(buf, FormatReal(buf, c.value)), c.text) << c.value;
+    }
+
+    std::mt19937_64 rng(7);
+    simdjson::dom::parser p;
+    for (int i = 0; i < 200000; ++i) {
+        const long long hundredths = static_cast<long long>(rng() % 10000000000000ULL) - 5000000000000LL;
+        const double v = double(hundredths) / (i % 3 == 0 ? 1000.0 : 100.0);
+        char buf[kMaxRealText];
+        const std::string text(buf, FormatReal(buf, v));
+        char ref[64];
+        const auto r = std::to_chars(ref, ref + sizeof ref, v);
+        const std::string general(ref, r.ptr);
+        if (general.find('e') == std::string::npos) {
+            ASSERT_EQ(text, general) << v;
+        }
+        const std::string json = "[" + text + "]";
+        const double back = ReadReal(ParseDocument(p, json).at(0).value(), "test");
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
     }
 }
 

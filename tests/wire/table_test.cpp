@@ -68,6 +68,33 @@ TEST(TableCodec, EveryColumnTypeRoundTrips)
     EXPECT_EQ(back.value(0, 6).toDateTime(), QDateTime(QDate(2026, 12, 11), QTime(14, 30)));
 }
 
+// Rows are written by a direct path, the ASCII-only writer goes cell by cell:
+// both give the same table, also for texts longer than a row's scratch room
+// and full of characters that need escaping.
+TEST(TableCodec, DirectAndCellByCellWritersAgree)
+{
+    DataTable src = everyType();
+    std::string longText;
+    for (int i = 0; i < 3000; ++i) longText += (i % 7 == 0) ? "\"\\\n\x01ğ" : "a";
+    const QVariantList row{QString::fromStdString(longText), 7, qint64(7), 0.29, -1234.05, true, 46000.5,
+                           QByteArray(5000, '\x7f')};
+    for (int i = 0; i < 300; ++i) src.appendRow(row);
+
+    wire::JsonWriter ascii(true);
+    wire::WriteTable(ascii, src);
+    const std::string direct = encode(src);
+    const DataTable a = decode(direct), b = decode(ascii.take());
+    ASSERT_EQ(a.rowCount(), src.rowCount());
+    ASSERT_EQ(b.rowCount(), src.rowCount());
+    for (int c = 0; c < src.columnCount(); ++c) {
+        for (std::size_t r = 0; r < src.rowCount(); ++r) {
+            ASSERT_EQ(a.value(r, c), src.value(r, c)) << c << "," << r;
+            ASSERT_EQ(b.value(r, c), src.value(r, c)) << c << "," << r;
+        }
+    }
+    EXPECT_EQ(a.columns[0].bytesAt(5), longText);
+}
+
 TEST(TableCodec, EmptyTableKeepsItsColumns)
 {
     DataTable t;
