@@ -12,7 +12,7 @@ PACKAGES=(
   libxlsxwriter-dev libminizip-dev
   libsimdjson-dev
   libgtest-dev libgmock-dev
-  sqlite3 postgresql postgresql-client
+  sqlite3 libsqlite3-dev libpq-dev postgresql postgresql-client
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
 )

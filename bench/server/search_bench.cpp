@@ -4,7 +4,7 @@
 // mix of search texts as dealers type them: item codes, OEM numbers, one and
 // two words of a description. Every answer is whole (up to the server's
 // ceiling of kMaxStockRows, which a cut answer reports). The same queries run
-// directly on the database (QtSql, the same SQL and binds, every row read)
+// directly on the database (the same SQL and binds, every value read)
 // give the floor. The broad cases (a manufacturer alone, a main category
 // alone, two common description words) are also timed alone, with their
 // row counts.
@@ -29,6 +29,7 @@
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
 #include "server/db/pool.h"
+#include "server/db/cursor.h"
 #include "server/demo/catalogue.h"
 #include "server/demo/seed.h"
 #include "server/db/migrations.h"
@@ -144,20 +145,31 @@ server::StockSearchRequest Request(const Query &q)
 }
 
 // The bare query: the same word counts, SQL and binds, every value of every
-// row read (and the count of the matches when the answer is cut, as the
-// server does).
+// row read the cheapest way (through the database library: texts as views,
+// numbers as numbers), and the count of the matches when the answer is cut,
+// as the server does.
 std::size_t BareSearch(server::Db &db, const server::StockSearchRequest &request, int carino)
 {
     const server::StockQuery sq = server::BuildStockSearchQuery(request, carino, server::TokenCounter(db));
     if (sq.matchesNothing) return 0;
-    QSqlQuery r = db.exec(sq.sql, sq.binds);
     std::size_t rows = 0;
-    const int cols = r.record().count();
-    while (r.next()) {
-        for (int c = 0; c < cols; ++c) (void)r.value(c);
-        ++rows;
+    {
+        server::RowCursor r(db, sq.sql, sq.binds);
+        static const char *const numbers[] = {"stokno", "kampanya", "yeni", "durum", "resim", "kdv", "liste_fiyat",
+                                              "kamp_fiyat", "kalan", "alinan_siparis", "verilen_siparis",
+                                              "ozel_fiyat", "ozel_ind1", "ozel_ind2", "ozel_ind3", "ozel_ind4"};
+        std::vector<bool> number(std::size_t(r.columnCount()), false);
+        for (const char *n : numbers)
+            if (const int c = r.columnIndex(n); c >= 0) number[std::size_t(c)] = true;
+        volatile double sink = 0;
+        while (r.next()) {
+            double row = 0;
+            for (int c = 0; c < r.columnCount(); ++c)
+                row += r.isNull(c) ? 0 : number[std::size_t(c)] ? r.real(c) : double(r.text(c).size());
+            sink = sink + row;
+            ++rows;
+        }
     }
-    r.finish();
     if (rows > std::size_t(sq.limit)) {
         (void)db.scalar(sq.countSql, sq.countBinds);
         rows = std::size_t(sq.limit);
@@ -327,7 +339,7 @@ Summary RunOn(const QString &url, const QString &dataDir, const Options &o)
             }
         bareCpu = (ThreadCpuMs() - cpu0) / double(bare.ms.size());
     }
-    std::printf("Bare query on the database (QtSql, one connection, sequential):\n");
+    std::printf("Bare query on the database (one connection, sequential, every value read):\n");
     Print("all", bare);
     for (auto &[k, s] : bareByKind) Print(k.c_str(), s);
     std::printf("  CPU per search: %.2f ms\n", bareCpu);
@@ -347,10 +359,7 @@ Summary RunOn(const QString &url, const QString &dataDir, const Options &o)
                 const server::StockQuery sq =
                     server::BuildStockSearchQuery(Request(q), carino, server::TokenCounter(db));
                 DataTable t;
-                if (!sq.matchesNothing) {
-                    QSqlQuery r = db.exec(sq.sql, sq.binds);
-                    t = server::StockRowsToTable(r, account, sq.sortByCode);
-                }
+                if (!sq.matchesNothing) t = server::RunStockQuery(db, sq, account);
                 const double t1 = ThreadCpuMs();
                 wire::JsonWriter w;
                 wire::WriteTable(w, t);

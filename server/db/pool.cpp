@@ -359,6 +359,19 @@ QVariant Db::scalar(const QString &sql, const QVariantList &binds)
     return v;
 }
 
+void Db::nativeFailure(const std::string &error, bool lost, const QString &sql)
+{
+    if (lost && depth_ == 0 && !reconnectUsed_) {
+        reconnectUsed_ = true;
+        LogWarning("Veritabanı bağlantısı koptu (" + error + "), yeniden bağlanılıyor");
+        reconnect();
+        return;
+    }
+    if (lost)
+        lost_ = true;
+    throw DbError(error.empty() ? std::string("bilinmeyen veritabanı hatası") : error, lost, sql.left(500).toStdString());
+}
+
 void Db::reconnect()
 {
     {

@@ -122,6 +122,12 @@ public:
     // Closes and reopens the connection. Throws DbError.
     void reconnect();
 
+    // A statement run on the library's own handle (RowCursor) failed with
+    // `error`. A lost PostgreSQL connection outside a transaction is reopened
+    // once per job, as exec() does, and the call returns: run the statement
+    // again. Otherwise throws DbError.
+    void nativeFailure(const std::string &error, bool lost, const QString &sql);
+
     // Called by the pool before each job: resets the per-job reconnect
     // allowance and reopens a connection known to be lost.
     void beginJob();

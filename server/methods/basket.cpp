@@ -2,6 +2,7 @@
 
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
+#include "server/db/cursor.h"
 #include "server/methods/support.h"
 #include "server/db/columns.h"
 #include "server/db/pool.h"
@@ -54,7 +55,7 @@ std::optional<PricedItem> PriceForAccount(Db &db, int stokno, int carino)
 {
     // Loaded first: no other statement may run while a result is being read.
     const AccountPricing account = LoadAccountPricing(db, carino);
-    QSqlQuery q = db.exec(StockSelectSql() + QStringLiteral(" WHERE s.stokno = ? AND s.aktif = 1"), {carino, stokno});
+    RowCursor q(db, StockSelectSql() + QStringLiteral(" WHERE s.stokno = ? AND s.aktif = 1"), {carino, stokno});
     DataTable t = StockRowsToTable(q, account);
     if (t.rowCount() == 0) return std::nullopt;
     PricedItem p;

@@ -4,6 +4,7 @@
 #include "server/db/pool.h"
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
+#include "server/db/cursor.h"
 #include "server/methods/support.h"
 
 #include <QCollator>
@@ -57,7 +58,7 @@ DataTable CatalogueMethods::StokAraGetirEFS(const QString &kod, const QString &_
     const StockQuery query = BuildStockSearchQuery(r, carino, TokenCounter(db_));
     const AccountPricing account = LoadAccountPricing(db_, carino);
     if (query.matchesNothing) {
-        QSqlQuery none = db_.exec(StockSelectSql() + QStringLiteral(" WHERE 1 = 0"), {carino});
+        RowCursor none(db_, StockSelectSql() + QStringLiteral(" WHERE 1 = 0"), {carino});
         return StockRowsToTable(none, account);
     }
     return RunStockQuery(db_, query, account);

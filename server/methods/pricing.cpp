@@ -105,7 +105,17 @@ AccountPricing LoadAccountPricing(Db &db, int carino)
     return p;
 }
 
+bool ListPriced(const StockPriceInput &item)
+{
+    return !(item.campaign && item.campaignPrice > 0) && !item.specialPrice;
+}
+
 ItemPrice PriceItem(const AccountPricing &account, const StockPriceInput &item)
+{
+    return PriceItem(ListPriced(item) ? account.ratesFor(item.manufacturer, item.mainGroup) : Rates{}, item);
+}
+
+ItemPrice PriceItem(const Rates &accountRates, const StockPriceInput &item)
 {
     ItemPrice out;
     if (item.campaign && item.campaignPrice > 0) {
@@ -117,7 +127,7 @@ ItemPrice PriceItem(const AccountPricing &account, const StockPriceInput &item)
         out.rates = item.specialRates;
     } else {
         out.price = item.listPrice;
-        out.rates = account.ratesFor(item.manufacturer, item.mainGroup);
+        out.rates = accountRates;
     }
     // One unit, as ComputeLineAmounts(price, 1, rates, vat) computes it.
     double g = out.price;

@@ -101,4 +101,12 @@ struct ItemPrice {
 };
 ItemPrice PriceItem(const AccountPricing &account, const StockPriceInput &item);
 
+// True when the item is priced from its list price with the account's rates
+// (no campaign price, no price of the account's own).
+bool ListPriced(const StockPriceInput &item);
+// The same with the account's rates for the item's manufacturer and main
+// category already looked up (a list of many items has few such pairs);
+// they apply only when ListPriced(item).
+ItemPrice PriceItem(const Rates &accountRates, const StockPriceInput &item);
+
 }  // namespace tarsel::server

@@ -2,6 +2,7 @@
 
 #include "server/methods/pricing.h"
 #include "server/db/columns.h"
+#include "server/db/cursor.h"
 #include "server/db/pool.h"
 #include "server/methods/support.h"
 
@@ -280,7 +281,7 @@ StockQuery BuildStockSearchQuery(const StockSearchRequest &r, int carino, const 
     return out;
 }
 
-DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sortByCode, int maxRows, bool *cut)
+DataTable StockRowsToTable(RowCursor &q, const AccountPricing &account, bool sortByCode, int maxRows, bool *cut)
 {
     DataTable t;
     t.addColumns({
@@ -312,54 +313,95 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
         cALINAN, cVERILEN, cLISTE, cKAMP, cESKI, cFIYAT, cY, cK, cIND1, cIND2, cIND3, cIND4, cINDIRIM,
         cINDIRIMYAZI, cNET, cKDVDAHIL, cDURUM
     };
-    // The rows are read first: the search sorts them by code here rather
-    // than in SQL (cheaper than a sorter carrying every column).
-    using Row = std::array<QVariant, kStockFieldCount>;
-    const std::array<int, kStockFieldCount> at = ColumnIndexes(q, kStockColumns);
-    std::vector<Row> rows;
-    rows.reserve(256);  // the usual size; longer lists grow
-    while (q.next()) {
-        Row &r = rows.emplace_back();
-        for (std::size_t i = 0; i < kStockFieldCount; ++i) r[i] = q.value(at[i]);
+    // The rows are read first, straight into typed columns in the order the
+    // database gives them: the search sorts them by code here rather than in
+    // SQL (cheaper than a sorter carrying every column).
+    enum Kind { Text, Integer, Real };
+    static constexpr std::array<Kind, kStockFieldCount> kKinds = [] {
+        std::array<Kind, kStockFieldCount> k{};
+        k.fill(Text);
+        for (StockField f : {sStokno, sKampanya, sYeni, sDurum, sResim}) k[f] = Integer;
+        for (StockField f : {sKdv, sListeFiyat, sKampFiyat, sKalan, sAlinanSiparis, sVerilenSiparis, sOzelFiyat,
+                             sOzelInd1, sOzelInd2, sOzelInd3, sOzelInd4})
+            k[f] = Real;
+        return k;
+    }();
+    std::array<int, kStockFieldCount> at{};
+    for (std::size_t i = 0; i < kStockFieldCount; ++i) {
+        at[i] = q.columnIndex(kStockColumns[i]);
+        if (at[i] < 0) throw DbError(std::string("stok sorgusunda sütun yok: ") + kStockColumns[i]);
     }
+    std::array<DataColumn, kStockFieldCount> in;
+    for (std::size_t i = 0; i < kStockFieldCount; ++i)
+        in[i] = DataColumn(QString(), kKinds[i] == Text ? FieldType::String : kKinds[i] == Integer ? FieldType::Int64
+                                                                                                   : FieldType::Float64);
+    while (q.next()) {
+        for (std::size_t i = 0; i < kStockFieldCount; ++i) {
+            const int c = at[i];
+            switch (kKinds[i]) {
+            case Text: in[i].appendBytes(q.text(c)); break;  // a null text is empty
+            case Integer: in[i].appendInt64(q.integer(c)); break;
+            case Real:
+                if (i == sOzelFiyat && q.isNull(c)) in[i].appendNull();  // no price of the account's own
+                else in[i].appendDouble(q.real(c));
+                break;
+            }
+        }
+    }
+    const std::size_t count = in[sStokno].rowCount();
+    auto stokno = [&](std::size_t row) { return in[sStokno].int64At(row); };
+    auto textOf = [&](StockField f, std::size_t row) { return in[f].bytesAt(row); };
+
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
     if (cut) *cut = false;
-    if (maxRows >= 0 && rows.size() > std::size_t(maxRows)) {
+    if (maxRows >= 0 && count > std::size_t(maxRows)) {
         if (cut) *cut = true;
         if (sortByCode)  // unordered rows: keep the lowest item numbers, as the query picked them
-            std::sort(rows.begin(), rows.end(),
-                      [](const Row &a, const Row &b) { return a[sStokno].toInt() < b[sStokno].toInt(); });
-        rows.resize(std::size_t(maxRows));
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return stokno(a) < stokno(b); });
+        order.resize(std::size_t(maxRows));
     }
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (sortByCode) {
-        // The keys are taken out of the variants once, not in every comparison.
-        std::vector<std::pair<QString, int>> keys(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            keys[i] = {rows[i][sBarkod].toString(), rows[i][sStokno].toInt()};
+        // By code, then item number. UTF-8 bytes compare in character order.
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = QString::compare(keys[a].first, keys[b].first);
-            return c != 0 ? c < 0 : keys[a].second < keys[b].second;
+            const int c = textOf(sBarkod, a).compare(textOf(sBarkod, b));
+            return c != 0 ? c < 0 : stokno(a) < stokno(b);
         });
     }
-    for (DataColumn &c : t.columns) c.reserve(rows.size());
+    for (DataColumn &c : t.columns) c.reserve(order.size());
+    // An account has few distinct rate sets and a list few manufacturer and
+    // category pairs: both are looked up once.
     std::map<Rates, std::pair<double, QByteArray>> rateTexts;
-    for (std::size_t index : order) {
-        const Row &row = rows[index];
-        auto value = [&](StockField f) -> const QVariant & { return row[std::size_t(f)]; };
-        auto text = [&](int to, StockField from) { col(to).appendString(value(from).toString()); };
-        StockPriceInput in;
-        in.manufacturer = value(sMarka).toString();
-        in.mainGroup = value(sAnaGrup).toString();
-        in.vatRate = value(sKdv).toDouble();
-        in.listPrice = value(sListeFiyat).toDouble();
-        in.campaignPrice = value(sKampFiyat).toDouble();
-        in.campaign = value(sKampanya).toInt() != 0;
-        if (!value(sOzelFiyat).isNull()) {
-            in.specialPrice = value(sOzelFiyat).toDouble();
-            for (int i = 0; i < 4; ++i) in.specialRates[i] = value(StockField(sOzelInd1 + i)).toDouble();
+    std::map<std::string, Rates, std::less<>> accountRates;
+    std::string pairKey;
+    for (std::size_t row : order) {
+        auto text = [&](int to, StockField from) { col(to).appendBytes(textOf(from, row)); };
+        auto real = [&](StockField f) { return in[f].doubleAt(row); };
+        StockPriceInput item;
+        item.vatRate = real(sKdv);
+        item.listPrice = real(sListeFiyat);
+        item.campaignPrice = real(sKampFiyat);
+        item.campaign = in[sKampanya].int64At(row) != 0;
+        if (!in[sOzelFiyat].isNull(row)) {
+            item.specialPrice = real(sOzelFiyat);
+            for (int i = 0; i < 4; ++i) item.specialRates[std::size_t(i)] = real(StockField(sOzelInd1 + i));
         }
-        const ItemPrice price = PriceItem(account, in);
+        Rates rates{};
+        if (ListPriced(item)) {
+            pairKey.assign(textOf(sMarka, row));
+            pairKey += '\x1f';
+            pairKey.append(textOf(sAnaGrup, row));
+            auto found = accountRates.find(pairKey);
+            if (found == accountRates.end()) {
+                const std::string_view maker = textOf(sMarka, row), group = textOf(sAnaGrup, row);
+                found = accountRates
+                            .emplace(pairKey, account.ratesFor(QString::fromUtf8(maker.data(), qsizetype(maker.size())),
+                                                               QString::fromUtf8(group.data(), qsizetype(group.size()))))
+                            .first;
+            }
+            rates = found->second;
+        }
+        const ItemPrice price = PriceItem(rates, item);
 
         text(cOEM1, sOem1);
         text(cOEM2, sOem2);
@@ -370,9 +412,9 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
         text(cURETICIKODU, sUreticiKodu);
         text(cBIRIM, sBirim);
         text(cOEM4, sOem4);
-        col(cSTOKNO).appendInt32(value(sStokno).toInt());
+        col(cSTOKNO).appendInt32(std::int32_t(stokno(row)));
         text(cFINISHKOD, sFinishKod);
-        col(cRESIM).appendInt32(value(sResim).toInt());
+        col(cRESIM).appendInt32(std::int32_t(in[sResim].int64At(row)));
         text(cBARKODNO, sBarkodNo);
         text(cDIGERADI, sDigerAdi);
         text(cDPKOD, sDpKod);
@@ -381,19 +423,18 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
         text(cANAGRUP, sAnaGrup);
         text(cALTGRUP, sAltGrup);
         text(cOZELKOD, sOzelKod);
-        col(cKALAN).appendDouble(value(sKalan).toDouble());
+        col(cKALAN).appendDouble(real(sKalan));
         text(cPKOD, sPKod);
-        col(cKDV).appendDouble(in.vatRate);
-        col(cALINAN).appendDouble(value(sAlinanSiparis).toDouble());
-        col(cVERILEN).appendDouble(value(sVerilenSiparis).toDouble());
-        col(cLISTE).appendDouble(in.listPrice);
-        col(cKAMP).appendDouble(in.campaign ? in.campaignPrice : 0.0);
-        col(cESKI).appendDouble(in.listPrice);
+        col(cKDV).appendDouble(item.vatRate);
+        col(cALINAN).appendDouble(real(sAlinanSiparis));
+        col(cVERILEN).appendDouble(real(sVerilenSiparis));
+        col(cLISTE).appendDouble(item.listPrice);
+        col(cKAMP).appendDouble(item.campaign ? item.campaignPrice : 0.0);
+        col(cESKI).appendDouble(item.listPrice);
         col(cFIYAT).appendDouble(price.price);
-        col(cY).appendInt32(value(sYeni).toInt() != 0 ? 1 : 0);
+        col(cY).appendInt32(in[sYeni].int64At(row) != 0 ? 1 : 0);
         col(cK).appendInt32(price.k);
         for (int i = 0; i < 4; ++i) col(cIND1 + i).appendDouble(price.rates[std::size_t(i)]);
-        // An account has few distinct rate sets: their texts are made once.
         auto shown = rateTexts.find(price.rates);
         if (shown == rateTexts.end())
             shown = rateTexts
@@ -404,16 +445,19 @@ DataTable StockRowsToTable(QSqlQuery &q, const AccountPricing &account, bool sor
         col(cINDIRIMYAZI).appendBytes(std::string_view(ratesText.constData(), std::size_t(ratesText.size())));
         col(cNET).appendDouble(price.netPrice);
         col(cKDVDAHIL).appendDouble(price.vatIncluded);
-        col(cDURUM).appendInt32(value(sDurum).toInt());
+        col(cDURUM).appendInt32(std::int32_t(in[sDurum].int64At(row)));
     }
     return t;
 }
 
 DataTable RunStockQuery(Db &db, const StockQuery &query, const AccountPricing &account)
 {
-    QSqlQuery q = db.exec(query.sql, query.binds);
     bool cut = false;
-    DataTable t = StockRowsToTable(q, account, query.sortByCode, query.limit, &cut);
+    DataTable t;
+    {
+        RowCursor q(db, query.sql, query.binds);
+        t = StockRowsToTable(q, account, query.sortByCode, query.limit, &cut);
+    }
     if (cut) t.matchedRows = db.scalar(query.countSql, query.countBinds).toLongLong();
     return t;
 }

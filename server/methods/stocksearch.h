@@ -19,7 +19,6 @@
 #include "server/methods/searchtext.h"
 #include "wire/datatable.h"
 
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -27,6 +26,8 @@
 #include <functional>
 
 namespace tarsel::server {
+
+class RowCursor;
 
 class Db;
 struct AccountPricing;
@@ -144,7 +145,7 @@ StockQuery BuildStockSearchQuery(const StockSearchRequest &request, int carino, 
 // rows are sorted by code (BARKOD, then item number). With maxRows >= 0 at
 // most that many rows are kept (with sortByCode the lowest item numbers, else
 // the first read); *cut tells whether rows were left out.
-DataTable StockRowsToTable(QSqlQuery &query, const AccountPricing &account, bool sortByCode = false,
+DataTable StockRowsToTable(RowCursor &query, const AccountPricing &account, bool sortByCode = false,
                            int maxRows = -1, bool *cut = nullptr);
 
 // Runs a built search (not matchesNothing): every match up to its limit,
