@@ -139,6 +139,7 @@ struct GridColumn {
     bool sortable = true;
     bool filterable = true;
     bool exportable = true;
+    bool quantity = false;     // whole numbers export as whole numbers, whatever the display format
     IconSet icons;             // CellKind::Icon
     QString buttonIcon;        // CellKind::Button: icon name, e.g. "download"
     QString buttonText;        // CellKind::Button: text beside the icon
@@ -173,6 +174,7 @@ struct GridColumn {
     GridColumn &noSort() { sortable = false; return *this; }
     GridColumn &noFilter() { filterable = false; return *this; }
     GridColumn &noExport() { exportable = false; return *this; }
+    GridColumn &asQuantity() { quantity = true; return *this; }
 };
 
 // A footer or group footer summary.

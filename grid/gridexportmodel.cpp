@@ -59,14 +59,14 @@ QVariant GridExportModel::cellValue(int sourceRow, int column, int role) const
     QVariant v = model_->value(sourceRow, column);
     if (!v.isValid() || v.isNull()) return {};
     if (v.typeId() == QMetaType::QByteArray) return {};
-    // A floating-point column the grid shows without decimals (quantities,
-    // counts) exports its whole numbers as whole numbers, not in the money
-    // format of the spreadsheet's floating-point cells.
+    // A floating-point column the grid shows without decimals (counts), or a
+    // quantity column, exports its whole numbers as whole numbers, not in the
+    // money format of the spreadsheet's floating-point cells.
     if (v.typeId() == QMetaType::Double) {
         const DataColumn *dc = model_->boundColumn(column);
         const double d = v.toDouble();
-        if (dc && (dc->displayFormat.isEmpty() || PatternDecimals(dc->displayFormat) == 0) && std::isfinite(d) &&
-            d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0)
+        const bool whole = gc.quantity || (dc && (dc->displayFormat.isEmpty() || PatternDecimals(dc->displayFormat) == 0));
+        if (dc && whole && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0)
             return QVariant(qint64(d));
     }
     return v;

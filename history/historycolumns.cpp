@@ -63,12 +63,12 @@ std::vector<C> ShownLineColumns(const C &rate, std::optional<C> firstPrice = std
                            Text("FINISHKOD", "FinishKod", 2),
                            Text("OEMNO", "OEMNo", 2),
                            Text("STOKADI", "Stok Açıklama", 3),
-                           Text("MIKTAR", "Miktar"),
+                           Text("MIKTAR", "Miktar").asQuantity(),
                            Text("BIRIMFIYAT", "Birim Fiyat")};
     if (firstPrice) cols.push_back(*firstPrice);
     for (C c : {Text("TUTAR", "Tutar"), rate, Text("NETBIRIMFIYAT", "Net Fiyat"), Named("KDV"),
                 Text("VERGITUTARI", "Vergi Tutarı"), Text("NETTUTAR", "Net Tutar"), Text("VEREN", "Veren"),
-                Text("TESLIMEDILEN", "Teslim Edilen"), Text("KALAN", "Kalan Bakiye")})
+                Text("TESLIMEDILEN", "Teslim Edilen").asQuantity(), Text("KALAN", "Kalan Bakiye").asQuantity()})
         cols.push_back(c);
     return cols;
 }
@@ -140,7 +140,7 @@ std::vector<GridColumn> InvoiceColumns()
         Text("MODEL", "Model", 3),
         Text("ANAGRUP", "Ana Grup", 2),
         Text("BIRIM", "Birim"),
-        Text("STOKHAR_MIKTAR", "Miktar"),
+        Text("STOKHAR_MIKTAR", "Miktar").asQuantity(),
         Text("STOKHAR_TLBIRIMFIYATI", "Birim Fiyat", 2),
         Text("STOKHAR_TLTUTAR", "Tutar", 2),
         Text("STOKHAR_INDIRIM1", "%İnd1 "),
@@ -189,12 +189,12 @@ std::vector<GridColumn> BalanceColumns(const BalanceWindowPlan &plan)
 {
     std::vector<C> cols =
         ShownLineColumns(RateText(), Text("ILKFIYAT", "İlk Fiyat").shown(plan.showFirstPrice).chooser(plan.showFirstPrice));
-    for (C c : {Text("ELDEKI", "Eldeki").shown(plan.showStockOnHand).chooser(plan.showStockOnHand),
+    for (C c : {Text("ELDEKI", "Eldeki").asQuantity().shown(plan.showStockOnHand).chooser(plan.showStockOnHand),
                 C::icon(QStringLiteral("DURUM"), QStringLiteral("Durum"), 1, IconSet::stockStates())
                     .shown(!plan.hideStatus)
                     .chooser(!plan.hideStatus),
-                Named("ALINANSIPARIS").shown(plan.showOrderedQuantities).chooser(plan.showOrderedQuantities),
-                Named("VERILENSIPARIS").shown(plan.showOrderedQuantities).chooser(plan.showOrderedQuantities),
+                Named("ALINANSIPARIS").asQuantity().shown(plan.showOrderedQuantities).chooser(plan.showOrderedQuantities),
+                Named("VERILENSIPARIS").asQuantity().shown(plan.showOrderedQuantities).chooser(plan.showOrderedQuantities),
                 Offered("INDIRIMORANI1", "İn.Oranı%"), Offered("INDIRIMORANI2"), Offered("INDIRIMORANI3"),
                 Offered("INDIRIMORANI4")})
         cols.push_back(c);
@@ -263,7 +263,7 @@ std::vector<GridColumn> ReceivedOrdersColumns()
 std::vector<GridColumn> SoldStocksColumns()
 {
     return {Named("BARKOD", 2), Named("KOD", 2),     Named("ADI", 4),     Named("DEPARTMAN", 2),
-            Named("MIKTAR"),    Named("NETTUTAR"), Named("TLVERGI"), Named("TUTAR")};
+            Named("MIKTAR").asQuantity(), Named("NETTUTAR"), Named("TLVERGI"), Named("TUTAR")};
 }
 
 }  // namespace tarsel

@@ -210,20 +210,25 @@ TEST(ExportModel, IconCellsExportTheirDescription)
     EXPECT_FALSE(em.index(2, 0).data(Qt::EditRole).isValid());  // unknown state: empty
 }
 
-// Quantities (a floating-point column shown without decimals) export as
-// whole numbers; money columns stay floating-point and keep the money format.
+// Quantities (a floating-point column shown without decimals, or a column
+// marked as a quantity although it shows the money format, as the order
+// lines do) export as whole numbers; money columns stay floating-point and
+// keep the money format.
 TEST(ExportModel, QuantitiesExportAsWholeNumbers)
 {
-    auto t = MakeTable({{"MIKTAR", FieldType::Float64}, {"TUTAR", FieldType::Float64}, {"ADET", FieldType::Float64}},
-                       {{3.0, 100.0, 4.0}, {2.5, 250.5, 12.0}, {1000.0, 0.0, 0.0}});
+    auto t = MakeTable({{"MIKTAR", FieldType::Float64}, {"TUTAR", FieldType::Float64}, {"ADET", FieldType::Float64},
+                        {"KALAN", FieldType::Float64}},
+                       {{3.0, 100.0, 4.0, 1.0}, {2.5, 250.5, 12.0, 0.5}, {1000.0, 0.0, 0.0, 20.0}});
     t->columns[1].displayFormat = QStringLiteral("#,###,##0.00");
     t->columns[2].displayFormat = QStringLiteral("#,##0");
+    t->columns[3].displayFormat = QStringLiteral("#,###,##0.00");
     GridModel m;
     m.setColumns({GridColumn::text(QStringLiteral("MIKTAR"), QStringLiteral("Miktar")),
                   GridColumn::text(QStringLiteral("TUTAR"), QStringLiteral("Tutar")),
-                  GridColumn::text(QStringLiteral("ADET"), QStringLiteral("Adet"))});
+                  GridColumn::text(QStringLiteral("ADET"), QStringLiteral("Adet")),
+                  GridColumn::text(QStringLiteral("KALAN"), QStringLiteral("Kalan")).asQuantity()});
     m.setTable(t);
-    GridExportModel em(&m, {0, 1, 2}, nullptr, {});
+    GridExportModel em(&m, {0, 1, 2, 3}, nullptr, {});
     const struct {
         int row, column;
         QMetaType::Type type;
@@ -231,7 +236,8 @@ TEST(ExportModel, QuantitiesExportAsWholeNumbers)
     } cases[] = {
         {0, 0, QMetaType::LongLong, 3}, {1, 0, QMetaType::Double, 2.5}, {2, 0, QMetaType::LongLong, 1000},
         {0, 1, QMetaType::Double, 100}, {1, 1, QMetaType::Double, 250.5}, {0, 2, QMetaType::LongLong, 4},
-        {1, 2, QMetaType::LongLong, 12},
+        {1, 2, QMetaType::LongLong, 12}, {0, 3, QMetaType::LongLong, 1}, {1, 3, QMetaType::Double, 0.5},
+        {2, 3, QMetaType::LongLong, 20},
     };
     for (const auto &c : cases) {
         const QVariant v = em.index(c.row, c.column).data(Qt::EditRole);
