@@ -21,8 +21,9 @@ if ! cpack --config "$BUILD/CPackConfig.cmake" -B "$T/out" > "$T/cpack.log" 2>&1
   cat "$T/cpack.log" >&2
   fail "cpack"
 fi
-CLIENT=$T/out/tarselb2b_${VERSION}_amd64.deb
-SERVER=$T/out/tarsel-server_${VERSION}_amd64.deb
+ARCH=$(dpkg --print-architecture)
+CLIENT=$T/out/tarselb2b_${VERSION}_${ARCH}.deb
+SERVER=$T/out/tarsel-server_${VERSION}_${ARCH}.deb
 [ -f "$CLIENT" ] && [ -f "$SERVER" ] || { ls -l "$T/out" >&2; fail "expected tarselb2b_${VERSION} and tarsel-server_${VERSION}"; }
 echo "packages: $(du -k "$CLIENT" | cut -f1) KB client, $(du -k "$SERVER" | cut -f1) KB server"
 
