@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs every build, run and test dependency from Debian packages.
+# Installs the build and run dependencies from Debian packages (what the
+# demo needs); with --test also what only the tests need.
+#   scripts/install-deps.sh          build, demo, tour, .deb packages
+#   scripts/install-deps.sh --test   and the tests' extras (a PostgreSQL server, ...)
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -12,10 +15,23 @@ PACKAGES=(
   libxlsxwriter-dev libminizip-dev
   libsimdjson-dev
   libgtest-dev libgmock-dev
-  sqlite3 libsqlite3-dev libpq-dev postgresql postgresql-client
+  sqlite3 libsqlite3-dev libpq-dev
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
+  dpkg-dev file
 )
+# Only for the tests: the PostgreSQL server the server tests also run on
+# (scripts/pg-test-instance.sh; the demo uses SQLite), the desktop entry's
+# check of the package test.
+TEST_PACKAGES=(
+  postgresql postgresql-client
+  desktop-file-utils
+)
+case "${1:-}" in
+  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

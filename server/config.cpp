@@ -1,5 +1,7 @@
 #include "server/config.h"
 
+#include "util/folders.h"
+
 #include <boost/asio/ip/address.hpp>
 
 #include <QCoreApplication>
@@ -265,7 +267,7 @@ QString DefaultConfigPath()
         dir = QCoreApplication::applicationDirPath();
     else
         dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-    return QDir(dir).filePath(QStringLiteral("tarsel-server.conf"));
+    return FindSettingsFile(QStringLiteral("tarsel-server.conf"), dir, SystemSettingsFolder());
 }
 
 QString HelpText()
@@ -283,7 +285,8 @@ QString HelpText()
         "                    ([--message METİN] [--port N]; yalnızca aynı bilgisayardan)\n"
         "\n"
         "Seçenekler:\n"
-        "  --config DOSYA    yapılandırma dosyası (varsayılan: programın yanındaki tarsel-server.conf)\n"
+        "  --config DOSYA    yapılandırma dosyası (varsayılan: programın yanındaki tarsel-server.conf,\n"
+        "                    yoksa /etc/tarsel/tarsel-server.conf)\n"
         "  --listen ADRES    dinlenecek adres (varsayılan 0.0.0.0)\n"
         "  --port N          uygulama portu (varsayılan 9090; 0 = boş bir port)\n"
         "  --web-port N      web portu (varsayılan 9091; 0 = boş bir port)\n"

@@ -2,8 +2,9 @@
 // Configuration of tarsel-server.
 //
 // Sources, later ones winning: built-in defaults, the INI file (path from
-// --config, default "tarsel-server.conf" beside the executable; a missing
-// default file is not an error), then the command line.
+// --config, default "tarsel-server.conf" beside the executable, else
+// /etc/tarsel/tarsel-server.conf ($TARSEL_SYSCONFDIR instead of /etc/tarsel);
+// a missing default file is not an error), then the command line.
 //
 //   tarsel-server [serve|migrate|register-machine|set-password|notify] [options]
 //

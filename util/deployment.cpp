@@ -1,5 +1,6 @@
 #include "util/deployment.h"
 
+#include "util/folders.h"
 #include "util/machineid.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,7 @@ QString DeploymentSettingsPath()
         dir = QCoreApplication::applicationDirPath();
     else
         dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return dir + QLatin1String("/tarselb2b.conf");
+    return FindSettingsFile(QStringLiteral("tarselb2b.conf"), dir, SystemSettingsFolder());
 }
 
 const DeploymentSettings &Deployment()

@@ -2,8 +2,9 @@
 // Deployment settings: where the application server and the seller's web
 // services are, and the computer-identifier aliases.
 //
-// One INI file beside the program, "tarselb2b.conf" (the environment variable
-// TARSEL_CONFIG names another file instead). A missing file gives the
+// One INI file, "tarselb2b.conf": beside the program, else in the system
+// settings folder /etc/tarsel (util/folders.h; the environment variable
+// TARSEL_SYSCONFDIR names another), or the file TARSEL_CONFIG names. A missing file gives the
 // defaults; a value that cannot be used falls back to its default and the
 // reason is kept in `warnings`. See util/tarselb2b.conf.example.
 
@@ -49,7 +50,9 @@ struct DeploymentSettings {
 const DeploymentSettings &Deployment();
 
 // The file the process reads: $TARSEL_CONFIG when set and not empty, else
-// "tarselb2b.conf" in the folder of the program.
+// "tarselb2b.conf" in the folder of the program when it is there, else
+// /etc/tarsel/tarselb2b.conf when that is there, else the one beside the
+// program (missing: the defaults).
 QString DeploymentSettingsPath();
 
 // Reads one settings file; never throws.

@@ -1,6 +1,7 @@
 #include "util/folders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tarsel {
@@ -15,6 +16,23 @@ QString cleanFolder(const QString &path)
 }
 
 }  // namespace
+
+QString SystemSettingsFolder()
+{
+    const QString env = qEnvironmentVariable("TARSEL_SYSCONFDIR");
+    return env.isEmpty() ? QStringLiteral("/etc/tarsel") : cleanFolder(env);
+}
+
+QString FindSettingsFile(const QString &fileName, const QString &programDir, const QString &systemDir)
+{
+    const QString beside = QDir(programDir).filePath(fileName);
+    if (QFileInfo(beside).isFile()) return beside;
+    if (!systemDir.isEmpty()) {
+        const QString system = QDir(systemDir).filePath(fileName);
+        if (QFileInfo(system).isFile()) return system;
+    }
+    return beside;
+}
 
 QString GetDocumentsFolder()
 {

@@ -19,6 +19,15 @@ QString GetAppDataFolder();
 // Linux); empty when unavailable.
 QString GetLocalAppDataFolder();
 
+// The machine-wide settings folder of the client and the server:
+// $TARSEL_SYSCONFDIR when set and not empty, else "/etc/tarsel".
+QString SystemSettingsFolder();
+
+// A settings file `fileName`: in programDir when it is there (a copy of the
+// program keeps its own settings), else in systemDir when it is there (an
+// installed package), else the path in programDir (missing: the defaults).
+QString FindSettingsFile(const QString &fileName, const QString &programDir, const QString &systemDir);
+
 // Name of the application's subfolder of the roaming folder.
 inline constexpr const char *kAppDataSubfolder = "tarselotomotiv";
 

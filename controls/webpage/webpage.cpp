@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
 #include <QMutex>
@@ -38,11 +39,39 @@ void PrepareWebEngine()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-QString WebEngineModulePath()
+QStringList WebEngineModuleCandidates(const QString &programDir)
 {
     const QString env = qEnvironmentVariable("TARSEL_WEBENGINE_MODULE");
-    if (!env.isEmpty()) return env;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/libtarsel_webengine.so");
+    if (!env.isEmpty()) return {env};
+    const QString file = QStringLiteral("libtarsel_webengine.so");
+    const QDir dir(programDir);
+    QStringList candidates{dir.filePath(file)};
+    const auto add = [&candidates](const QString &path) {
+        const QString clean = QDir::cleanPath(path);
+        if (!candidates.contains(clean)) candidates << clean;
+    };
+#ifdef TARSEL_WEBENGINE_RELDIR
+    add(dir.filePath(QStringLiteral(TARSEL_WEBENGINE_RELDIR "/") + file));
+#endif
+#ifdef TARSEL_WEBENGINE_DIR
+    add(QStringLiteral(TARSEL_WEBENGINE_DIR "/") + file);
+#endif
+    return candidates;
+}
+
+QString FindWebEngineModule(const QString &programDir)
+{
+    const QStringList candidates = WebEngineModuleCandidates(programDir);
+    for (const QString &path : candidates)
+        if (QFileInfo::exists(path)) return path;
+    return candidates.front();  // the load then names the usual place in its error
+}
+
+QString WebEngineModulePath()
+{
+    return FindWebEngineModule(QCoreApplication::instance()
+                                   ? QCoreApplication::applicationDirPath()
+                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
 }
 
 QString LoadWebEngineModule()

@@ -2,9 +2,12 @@
 // An embedded web browser, loaded on first use.
 //
 // The browser engine is large; linking it into the program would slow every
-// start. It lives in the module "libtarsel_webengine.so" beside the program
-// (or the file named by TARSEL_WEBENGINE_MODULE), which is loaded the first
-// time a WebPage is created. Until then nothing of the engine is loaded or
+// start. It lives in the module "libtarsel_webengine.so", which is loaded the
+// first time a WebPage is created: the file named by TARSEL_WEBENGINE_MODULE,
+// else the first that exists of: beside the program (the build tree), the
+// install's module folder relative to the program (<prefix>/bin/../lib/
+// tarselb2b, so an unpacked package works wherever it lies), the install's
+// module folder as configured (e.g. /usr/lib/tarselb2b). Until then nothing of the engine is loaded or
 // constructed.
 //
 // The program must call PrepareWebEngine() before the application object is
@@ -14,6 +17,7 @@
 // When the module cannot be loaded, the page shows the reason and the
 // address instead of the web content, and loadFinished(false) is emitted.
 
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -59,7 +63,14 @@ private:
 // Loads the module (once). Returns an empty text on success, else the reason.
 QString LoadWebEngineModule();
 
-// Path of the module looked for.
+// Where the module is looked for, in order, for a program in programDir
+// (only the environment's file when TARSEL_WEBENGINE_MODULE is set).
+QStringList WebEngineModuleCandidates(const QString &programDir);
+
+// The first candidate that exists, else the first.
+QString FindWebEngineModule(const QString &programDir);
+
+// The module that is loaded: FindWebEngineModule() for this program's folder.
 QString WebEngineModulePath();
 
 }  // namespace tarsel

@@ -1,12 +1,13 @@
-// Demo pictures: adverts, banners, poster and logo, drawn with QPainter.
+// Demo pictures: adverts, banners, poster and logo, drawn with QPainter; the
+// animated search banner is a GIF file (search-banner.gif, 12 frames of 400 x 50).
 
 #include "server/demo/files.h"
 
-#include "server/documents/gifencoder.h"
 #include "server/documents/pdfwriter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -16,6 +17,9 @@
 
 #include <cmath>
 #include <stdexcept>
+
+// The demo's pictures that are files (demo.qrc): the animated search banner.
+static void InitDemoResources() { Q_INIT_RESOURCE(demo); }
 
 namespace tarsel::server::demo {
 
@@ -134,30 +138,6 @@ void DrawStar(QPainter &p, QPointF c, double r, const QColor &color)
 }
 
 // A small car in profile, facing right.
-void DrawCar(QPainter &p, QPointF at, double w, const QColor &body)
-{
-    const double h = w * 0.38;
-    QPainterPath path;
-    path.moveTo(at.x(), at.y() + h * 0.55);
-    path.lineTo(at.x() + w * 0.05, at.y() + h * 0.35);
-    path.lineTo(at.x() + w * 0.3, at.y() + h * 0.3);
-    path.lineTo(at.x() + w * 0.42, at.y());
-    path.lineTo(at.x() + w * 0.75, at.y());
-    path.lineTo(at.x() + w * 0.88, at.y() + h * 0.3);
-    path.lineTo(at.x() + w, at.y() + h * 0.4);
-    path.lineTo(at.x() + w, at.y() + h * 0.75);
-    path.lineTo(at.x(), at.y() + h * 0.75);
-    path.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(body);
-    p.drawPath(path);
-    p.setBrush(QColor(204, 255, 255));
-    p.drawRect(QRectF(at.x() + w * 0.46, at.y() + h * 0.08, w * 0.12, h * 0.22));
-    p.drawRect(QRectF(at.x() + w * 0.61, at.y() + h * 0.08, w * 0.12, h * 0.22));
-    p.setBrush(QColor(51, 51, 51));
-    p.drawEllipse(QPointF(at.x() + w * 0.22, at.y() + h * 0.78), h * 0.2, h * 0.2);
-    p.drawEllipse(QPointF(at.x() + w * 0.8, at.y() + h * 0.78), h * 0.2, h * 0.2);
-}
 
 }  // namespace
 
@@ -241,24 +221,10 @@ QByteArray TopBannerPng()
 
 QByteArray SearchBannerGif()
 {
-    const int w = 400, h = 50, frames = 12;
-    std::vector<QImage> list;
-    for (int i = 0; i < frames; ++i) {
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(QColor(255, 204, 0));
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRectF(0, h - 6, w, 6), QColor(153, 0, 0));
-        // The car drives across, the badge pulses.
-        DrawCar(p, QPointF(-46 + i * (w + 46) / double(frames), 28), 44, QColor(153, 0, 0));
-        const double pulse = 14 + 4 * std::sin(i * 2 * M_PI / frames);
-        DrawStar(p, QPointF(w - 28, 22), pulse, QColor(204, 0, 0));
-        Text(p, QRectF(6, 2, w - 56, 26), Qt::AlignCenter, QStringLiteral("KAMPANYALI ÜRÜNLERDE %15 İNDİRİM"),
-             PixelFont(15, true), QColor(51, 0, 0));
-        p.end();
-        list.push_back(img);
-    }
-    return EncodeAnimatedGif(list, 12);
+    InitDemoResources();
+    QFile f(QStringLiteral(":/tarsel/demo/search-banner.gif"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the demo's search banner is missing from the resources");
+    return f.readAll();
 }
 
 QByteArray BottomBannerBmp()

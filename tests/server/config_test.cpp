@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -220,3 +221,38 @@ TEST_F(ConfigTest, TlsFilesAndLimitsFromTheFileAndTheCommandLine)
         EXPECT_TRUE(e.message.contains(QString::fromUtf8(b.says))) << e.message.toStdString();
     }
 }
+
+namespace {
+
+// Without --config the server reads tarsel-server.conf beside itself, else
+// the system folder's ($TARSEL_SYSCONFDIR standing in for /etc/tarsel);
+// --config names the one file and the system folder is not consulted. (The
+// order beside/system/both/neither is util's FindSettingsFile, tested there.)
+TEST_F(ConfigTest, TheSystemFolderWhenNoFileIsGiven)
+{
+    const QByteArray saved = qgetenv("TARSEL_SYSCONFDIR");
+    QTemporaryDir etc;
+    ASSERT_TRUE(etc.isValid());
+    writeFile(etc.filePath("tarsel-server.conf"), "[server]\nport=7123\n");
+    setenv("TARSEL_SYSCONFDIR", etc.path().toLocal8Bit().constData(), 1);
+    if (!QFileInfo::exists(QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath() +
+                           "/tarsel-server.conf")) {
+        EXPECT_EQ(DefaultConfigPath(), etc.filePath("tarsel-server.conf"));
+        const ConfigResult r = parse({});
+        ASSERT_EQ(r.status, ConfigResult::Status::Ok) << r.message.toStdString();
+        EXPECT_EQ(r.config.configFile, etc.filePath("tarsel-server.conf"));
+        EXPECT_EQ(r.config.port, 7123);
+    }
+    const ConfigResult given = parse({"--config", emptyConf_});
+    ASSERT_EQ(given.status, ConfigResult::Status::Ok);
+    EXPECT_EQ(given.config.port, 9090);
+    // Nothing anywhere: the defaults, and no file named as read.
+    setenv("TARSEL_SYSCONFDIR", "/nonexistent", 1);
+    EXPECT_EQ(parse({}).config.port, 9090);
+    if (saved.isNull())
+        unsetenv("TARSEL_SYSCONFDIR");
+    else
+        setenv("TARSEL_SYSCONFDIR", saved.constData(), 1);
+}
+
+}  // namespace

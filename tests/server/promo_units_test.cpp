@@ -1,9 +1,8 @@
 // The building blocks of the server's documents and pictures, in process:
-// the GIF writer (read back with Qt's own GIF reader), the PDF report, the
+// the demo's animated banner (read with Qt's own GIF reader), the PDF report, the
 // ZIP writer, and the Turkish number, date and name forms.
 
 #include "server/demo/files.h"
-#include "server/documents/gifencoder.h"
 #include "server/documents/pdfwriter.h"
 #include "server/documents/receipt.h"
 #include "server/methods/announcements.h"
@@ -12,58 +11,16 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <unzip.h>
 
-#include <random>
 #include <thread>
 
 using namespace tarsel;
 using namespace tarsel::server;
 
 namespace {
-
-enum class Pattern { Noise, Runs, Stripes };
-
-// Frames of palette indices, reproducible from the seed.
-std::vector<QImage> IndexedFrames(QSize size, int colours, Pattern pattern, int frames, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<QImage> out;
-    for (int f = 0; f < frames; ++f) {
-        QImage img(size, QImage::Format_Indexed8);
-        img.setColorCount(colours);
-        int run = 0, value = 0;
-        for (int y = 0; y < size.height(); ++y) {
-            uchar *line = img.scanLine(y);
-            for (int x = 0; x < size.width(); ++x) {
-                switch (pattern) {
-                case Pattern::Noise: line[x] = uchar(rng() % unsigned(colours)); break;
-                case Pattern::Runs:
-                    if (run-- <= 0) {
-                        run = int(rng() % 40);
-                        value = int(rng() % unsigned(colours));
-                    }
-                    line[x] = uchar(value);
-                    break;
-                case Pattern::Stripes: line[x] = uchar((x / 3 + y / 2 + f) % colours); break;
-                }
-            }
-        }
-        out.push_back(img);
-    }
-    return out;
-}
-
-QList<QRgb> Palette(int colours, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QList<QRgb> p;
-    for (int i = 0; i < colours; ++i) p.append(qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));
-    return p;
-}
 
 std::vector<QImage> ReadGif(const QByteArray &gif, int *count = nullptr)
 {
@@ -78,166 +35,28 @@ std::vector<QImage> ReadGif(const QByteArray &gif, int *count = nullptr)
     return frames;
 }
 
-// A strict LZW decoder for one GIF code stream, to hold the writer to the
-// exact code widths (Qt's reader forgives a wrong width at the end code).
-// Returns false on any irregularity: a code beyond the table, no end code,
-// data after it.
-bool StrictLzwDecode(const QByteArray &data, int minCodeSize, std::vector<uchar> &out)
-{
-    const int clear = 1 << minCodeSize, eoi = clear + 1;
-    int width = minCodeSize + 1, next = eoi + 1, prev = -1;
-    std::vector<std::vector<uchar>> table(4096);
-    auto reset = [&] {
-        for (int i = 0; i < clear; ++i) table[i] = {uchar(i)};
-        width = minCodeSize + 1;
-        next = eoi + 1;
-        prev = -1;
-    };
-    reset();
-    qsizetype bit = 0;
-    const qsizetype bits = data.size() * 8;
-    for (;;) {
-        if (bit + width > bits) return false;  // ran out before the end code
-        int code = 0;
-        for (int i = 0; i < width; ++i, ++bit)
-            code |= ((uchar(data[bit / 8]) >> (bit % 8)) & 1) << i;
-        if (code == clear) {
-            reset();
-            continue;
-        }
-        if (code == eoi) return (bits - bit) < 8;  // only padding may follow
-        std::vector<uchar> entry;
-        if (code < next && !table[code].empty()) {
-            entry = table[code];
-        } else if (code == next && prev >= 0) {
-            entry = table[prev];
-            entry.push_back(table[prev][0]);
-        } else {
-            return false;
-        }
-        out.insert(out.end(), entry.begin(), entry.end());
-        if (prev >= 0 && next < 4096) {
-            table[next] = table[prev];
-            table[next].push_back(entry[0]);
-            ++next;
-        }
-        if (next == (1 << width) && width < 12) ++width;
-        prev = code;
-    }
-}
-
 }  // namespace
 
-TEST(PromoGif, CodeStreamsEndExactlyAtEveryTableSize)
+// The search banner of the demo is a GIF file kept with the demo data: it
+// decodes as an animation of 400 x 50 frames (the car drives across a
+// yellow strip with a dark red bottom line), and the frames differ.
+TEST(PromoGif, TheDemoSearchBannerIsAnAnimatedGif)
 {
-    // Streams of n symbols end at every table size around the width changes
-    // and around the full table; each must decode strictly to its input.
-    std::mt19937 rng(11);
-    for (int minCode : {2, 3, 8}) {
-        for (int n = 0; n <= 1500; ++n) {
-            std::vector<uchar> in(static_cast<std::size_t>(n));
-            for (uchar &c : in) c = uchar(rng() % (1u << minCode));
-            std::vector<uchar> back;
-            ASSERT_TRUE(StrictLzwDecode(LzwCompress(in.data(), in.size(), minCode), minCode, back))
-                << "code size " << minCode << ", " << n << " symbols";
-            ASSERT_EQ(back, in) << "code size " << minCode << ", " << n << " symbols";
-        }
-    }
-    // Long inputs fill the table and start again several times.
-    for (int minCode : {2, 8}) {
-        std::vector<uchar> in(200000);
-        for (uchar &c : in) c = uchar(rng() % (1u << minCode));
-        std::vector<uchar> back;
-        ASSERT_TRUE(StrictLzwDecode(LzwCompress(in.data(), in.size(), minCode), minCode, back));
-        EXPECT_EQ(back, in);
-    }
-    EXPECT_THROW(LzwCompress(reinterpret_cast<const uchar *>("\x04"), 1, 2), std::invalid_argument);
-}
-
-TEST(PromoGif, FramesReadBackPixelForPixel)
-{
-    const struct {
-        QSize size;
-        int colours;
-        Pattern pattern;
-        int frames;
-    } cases[] = {
-        {{1, 1}, 2, Pattern::Noise, 1},        // the smallest picture
-        {{17, 5}, 2, Pattern::Noise, 2},       // two colours: 2-bit codes
-        {{40, 30}, 3, Pattern::Runs, 1},       // palette padded to four
-        {{64, 64}, 16, Pattern::Stripes, 3},   // long repeats, codes grow fast
-        {{123, 77}, 16, Pattern::Noise, 2},
-        {{300, 200}, 256, Pattern::Noise, 2},  // the code table fills up and starts again, many times
-        {{300, 200}, 256, Pattern::Runs, 1},
-        {{1000, 9}, 200, Pattern::Stripes, 4},
-    };
-    unsigned seed = 7;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height() << " colours " << c.colours);
-        const QList<QRgb> palette = Palette(c.colours, ++seed);
-        const std::vector<QImage> frames = IndexedFrames(c.size, c.colours, c.pattern, c.frames, ++seed);
-        const QByteArray gif = EncodeGif(frames, palette, 10);
-        ASSERT_TRUE(gif.startsWith("GIF89a"));
-        ASSERT_TRUE(gif.endsWith(';'));
-        int count = 0;
-        const std::vector<QImage> back = ReadGif(gif, &count);
-        EXPECT_EQ(count, c.frames);
-        ASSERT_EQ(int(back.size()), c.frames);
-        for (int f = 0; f < c.frames; ++f) {
-            ASSERT_EQ(back[f].size(), c.size);
-            int wrong = 0;
-            for (int y = 0; y < c.size.height(); ++y)
-                for (int x = 0; x < c.size.width(); ++x)
-                    wrong += (back[f].pixel(x, y) & 0xFFFFFF) != (palette[frames[f].pixelIndex(x, y)] & 0xFFFFFF);
-            EXPECT_EQ(wrong, 0) << "frame " << f;
-        }
-    }
-}
-
-TEST(PromoGif, BadFramesAreRefused)
-{
-    const QList<QRgb> palette = Palette(4, 1);
-    const auto ok = IndexedFrames({8, 8}, 4, Pattern::Noise, 1, 1).front();
-    QImage other = IndexedFrames({9, 8}, 4, Pattern::Noise, 1, 1).front();
-    QImage rgb(8, 8, QImage::Format_RGB32);
-    QImage beyond = ok.copy();
-    beyond.setColorCount(8);
-    beyond.setPixel(3, 3, 7);
-    const struct {
-        const char *what;
-        std::vector<QImage> frames;
-        QList<QRgb> palette;
-    } cases[] = {
-        {"no frames", {}, palette},
-        {"mixed sizes", {ok, other}, palette},
-        {"not indexed", {rgb}, palette},
-        {"index beyond the palette", {beyond}, palette},
-        {"empty palette", {ok}, {}},
-        {"palette too large", {ok}, Palette(257, 2)},
-    };
-    for (const auto &c : cases) EXPECT_THROW(EncodeGif(c.frames, c.palette, 5), std::invalid_argument) << c.what;
-}
-
-TEST(PromoGif, DrawnFramesBecomeAnAnimation)
-{
-    std::vector<QImage> frames;
-    for (int i = 0; i < 5; ++i) {
-        QImage img(120, 40, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        p.fillRect(QRect(i * 20, 5, 30, 30), QColor(204, 0, 0));
-        p.end();
-        frames.push_back(img);
-    }
+    const QByteArray gif = demo::SearchBannerGif();
+    ASSERT_TRUE(gif.startsWith("GIF89a"));
+    EXPECT_LT(gif.size(), 200 * 1024);
     int count = 0;
-    const std::vector<QImage> back = ReadGif(EncodeAnimatedGif(frames, 8), &count);
-    ASSERT_EQ(count, 5);
-    ASSERT_EQ(back.size(), 5u);
-    // Colours of the palette come through exactly.
-    EXPECT_EQ(back[2].pixel(50, 20) & 0xFFFFFF, 0xCC0000u);
-    EXPECT_EQ(back[2].pixel(5, 20) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(WebSafePalette().size(), 256);
-    EXPECT_FALSE(ReadGif(demo::SearchBannerGif()).empty());
+    const std::vector<QImage> frames = ReadGif(gif, &count);
+    EXPECT_EQ(count, 12);
+    ASSERT_EQ(frames.size(), 12u);
+    for (const QImage &f : frames) {
+        ASSERT_EQ(f.size(), QSize(400, 50));
+        EXPECT_EQ(f.pixel(200, 1) & 0xFFFFFF, 0xFFCC00u);   // the strip
+        EXPECT_EQ(f.pixel(200, 48) & 0xFFFFFF, 0x990000u);  // its bottom line
+    }
+    int differing = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) differing += frames[i] != frames[i - 1];
+    EXPECT_EQ(differing, 11);
 }
 
 TEST(PromoPdf, ReportsBreakIntoPagesAndRepeatNothingButTheTableHeader)

@@ -1,6 +1,9 @@
 // Deployment settings file.
 
 #include "util/deployment.h"
+#include "util/folders.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,7 +140,9 @@ TEST_F(DeploymentTest, ShippedExampleIsValid)
 TEST_F(DeploymentTest, PathBesideTheProgramOrFromTheEnvironment)
 {
     const QByteArray saved = qgetenv("TARSEL_CONFIG");
+    const QByteArray savedSys = qgetenv("TARSEL_SYSCONFDIR");
     unsetenv("TARSEL_CONFIG");
+    setenv("TARSEL_SYSCONFDIR", "/nonexistent", 1);  // this machine's /etc/tarsel stays out
     const QString besideProgram = DeploymentSettingsPath();
     EXPECT_TRUE(besideProgram.endsWith(QLatin1String("/tarselb2b.conf")));
     EXPECT_EQ(QFileInfo(besideProgram).absolutePath(), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
@@ -148,6 +153,72 @@ TEST_F(DeploymentTest, PathBesideTheProgramOrFromTheEnvironment)
         unsetenv("TARSEL_CONFIG");
     else
         setenv("TARSEL_CONFIG", saved.constData(), 1);
+    if (savedSys.isNull())
+        unsetenv("TARSEL_SYSCONFDIR");
+    else
+        setenv("TARSEL_SYSCONFDIR", savedSys.constData(), 1);
+}
+
+// Where a settings file is looked for: beside the program first, then the
+// system folder; with neither, the path beside the program (the defaults).
+TEST(SettingsFileOrder, BesideTheProgramThenTheSystemFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = root.filePath(QStringLiteral("bin")), system = root.filePath(QStringLiteral("etc"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(system));
+    const QString beside = program + QStringLiteral("/x.conf"), etc = system + QStringLiteral("/x.conf");
+    const struct {
+        bool beside, etc;
+        QString expected;
+    } cases[] = {
+        {true, false, beside},   // a copy of the program with its own settings
+        {false, true, etc},      // an installed package
+        {true, true, beside},    // the program's own file wins
+        {false, false, beside},  // none: the defaults, reported as the usual place
+    };
+    for (const auto &c : cases) {
+        QFile::remove(beside);
+        QFile::remove(etc);
+        for (const auto &[want, path] : {std::pair{c.beside, beside}, std::pair{c.etc, etc}})
+            if (want) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        EXPECT_EQ(FindSettingsFile(QStringLiteral("x.conf"), program, system), c.expected)
+            << "beside " << c.beside << " etc " << c.etc;
+    }
+    // A folder of that name is not a file.
+    QFile::remove(beside);
+    ASSERT_TRUE(QDir().mkpath(beside));
+    EXPECT_EQ(FindSettingsFile(QStringLiteral("x.conf"), program, system), beside);
+}
+
+// The process's own path: with no file beside the test program, the file in
+// the system folder ($TARSEL_SYSCONFDIR, /etc/tarsel without it) is read.
+TEST_F(DeploymentTest, TheSystemFolderWhenNothingIsBesideTheProgram)
+{
+    const QByteArray savedConfig = qgetenv("TARSEL_CONFIG"), savedSys = qgetenv("TARSEL_SYSCONFDIR");
+    unsetenv("TARSEL_CONFIG");
+    unsetenv("TARSEL_SYSCONFDIR");
+    EXPECT_EQ(SystemSettingsFolder(), QStringLiteral("/etc/tarsel"));
+    const QString conf = writeConf("serverPort=4711\n");
+    setenv("TARSEL_SYSCONFDIR", dir.path().toLocal8Bit().constData(), 1);
+    EXPECT_EQ(SystemSettingsFolder(), dir.path());
+    const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/tarselb2b.conf");
+    if (!QFileInfo::exists(beside)) {
+        EXPECT_EQ(DeploymentSettingsPath(), conf);
+        EXPECT_EQ(LoadDeploymentSettings(DeploymentSettingsPath()).serverPort, 4711);
+    }
+    // TARSEL_CONFIG still names the one file.
+    setenv("TARSEL_CONFIG", "/elsewhere/b.conf", 1);
+    EXPECT_EQ(DeploymentSettingsPath(), QStringLiteral("/elsewhere/b.conf"));
+    for (const auto &[name, saved] : {std::pair{"TARSEL_CONFIG", savedConfig}, std::pair{"TARSEL_SYSCONFDIR", savedSys}})
+        if (saved.isNull())
+            unsetenv(name);
+        else
+            setenv(name, saved.constData(), 1);
 }
 
 }  // namespace
