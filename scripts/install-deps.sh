@@ -15,6 +15,7 @@ PACKAGES=(
   sqlite3 postgresql postgresql-client
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
+  nginx  # HTTP proxy core (upstream, WebSocket upgrade, TLS); scripts/multi-instance.sh runs its own
 )
 
 missing=()
@@ -31,5 +32,14 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
+# Packages must not start system services here (nginx's postinst would start
+# one on port 80 and fail the install where that port is taken or no init
+# runs): a policy-rc.d that refuses, for the install only, unless one exists.
+policy=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  policy=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null && $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 echo "install-deps: installed ${#missing[@]} package(s)"
