@@ -60,12 +60,10 @@ rm -f "$DIR/ready"
 # shellcheck source=scripts/demo-server.sh
 source "$ROOT/scripts/demo-server.sh"
 
-PIDS=() PG_STARTED=0
+PIDS=() PG_STARTED=0 NGINX_PID=""
 cleanup() {
   trap - EXIT INT TERM
-  if [ -f "$DIR/nginx/nginx.pid" ]; then
-    kill -QUIT "$(cat "$DIR/nginx/nginx.pid")" 2>/dev/null || true
-  fi
+  if [ -n "$NGINX_PID" ]; then kill -TERM "$NGINX_PID" 2>/dev/null || true; wait "$NGINX_PID" 2>/dev/null || true; fi
   for pid in "${PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$PG_STARTED" = 1 ]; then bash "$ROOT/scripts/pg-test-instance.sh" stop "$DIR/pg" || true; fi
@@ -137,7 +135,7 @@ make_conf() {  # app port, web port
   if [ "$(id -u)" -eq 0 ]; then user_line="user $(id -un) $(id -gn);"; fi
   cat > "$NG/nginx.conf" <<CONF
 $user_line
-daemon on;
+daemon off;
 worker_processes 1;
 pid $NG/nginx.pid;
 error_log $NG/logs/error.log notice;
@@ -154,22 +152,32 @@ http {
 }
 CONF
 }
+# nginx runs in the foreground as a child of this script (not as a daemon),
+# so that it ends with the script's process group however the script ends.
+# A port taken meanwhile makes it exit at once: then other ports are tried.
 started=0
 for attempt in 1 2 3 4 5; do
   APP=$(free_port) WEB=$(free_port)
   [ "$APP" != "$WEB" ] || continue
   make_conf "$APP" "$WEB"
-  if "$NGINX" -p "$NG" -c "$NG/nginx.conf" -e "$NG/logs/error.log" 2>>"$NG/logs/start.log"; then
-    started=1; break
-  fi
+  rm -f "$NG/nginx.pid"
+  "$NGINX" -p "$NG" -c "$NG/nginx.conf" -e "$NG/logs/error.log" 2>>"$NG/logs/start.log" &
+  NGINX_PID=$!
+  for _ in $(seq 1 50); do
+    kill -0 "$NGINX_PID" 2>/dev/null || break
+    if [ -s "$NG/nginx.pid" ] && (exec 3<>"/dev/tcp/127.0.0.1/$APP") 2>/dev/null; then started=1; break; fi
+    sleep 0.1
+  done
+  [ "$started" = 1 ] && break
+  kill -TERM "$NGINX_PID" 2>/dev/null || true
+  wait "$NGINX_PID" 2>/dev/null || true
+  NGINX_PID=""
 done
 if [ "$started" != 1 ]; then
   echo "multi-instance: nginx did not start:" >&2
   tail -n 20 "$NG/logs/start.log" "$NG/logs/error.log" >&2
   exit 1
 fi
-for _ in $(seq 1 50); do [ -s "$NG/nginx.pid" ] && break; sleep 0.1; done
-
 {
   echo "app=127.0.0.1:$APP"
   echo "web=127.0.0.1:$WEB"
@@ -184,5 +192,5 @@ echo "multi-instance: Ctrl+C stops everything"
 while :; do
   sleep 1 &
   wait $! || true
-  kill -0 "$(cat "$NG/nginx.pid" 2>/dev/null || echo 0)" 2>/dev/null || { echo "multi-instance: nginx ended" >&2; exit 1; }
+  kill -0 "$NGINX_PID" 2>/dev/null || { echo "multi-instance: nginx ended" >&2; exit 1; }
 done
