@@ -42,4 +42,10 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
   trap '$SUDO rm -f "$policy"' EXIT
 fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# nginx is there for scripts/multi-instance.sh, which runs its own: the
+# system service it brings is not enabled (a server's own nginx is set up
+# by its administrator, docs/server.md).
+if printf '%s\n' "${missing[@]}" | grep -qx nginx; then
+  $SUDO update-rc.d nginx disable >/dev/null 2>&1 || true  # init script and systemd unit
+fi
 echo "install-deps: installed ${#missing[@]} package(s)"

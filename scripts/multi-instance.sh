@@ -7,6 +7,8 @@
 #                                                 Ctrl+C (or SIGTERM) stops everything
 #   scripts/multi-instance.sh stop-instance DIR N stop instance N (1, 2, ...) of the
 #                                                 set-up in DIR (SIGTERM, waits for it)
+#   scripts/multi-instance.sh check-config        "nginx -t" of the whole example
+#                                                 configuration (exit 77: no nginx)
 #
 # Options of start:
 #   --dir DIR        folder for everything (default: a new one under /tmp,
@@ -27,6 +29,33 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
+if [ "${1:-}" = check-config ]; then
+  # The whole example (its TLS block too) through "nginx -t", with a
+  # throw-away certificate in place of the one an administrator fills in.
+  NGINX=$(command -v nginx || ls /usr/sbin/nginx 2>/dev/null || true)
+  [ -n "$NGINX" ] || { echo "multi-instance: nginx not installed; not checked" >&2; exit 77; }
+  t=$(mktemp -d /tmp/tarsel-nginx-check.XXXXXX)
+  trap 'rm -rf "$t"' EXIT
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=b2b.tarsel.example \
+    -keyout "$t/server.key" -out "$t/server.pem" 2>/dev/null
+  cp "$ROOT"/packaging/nginx/*.inc "$t/"
+  sed -e "s|/etc/tarsel-server/tls/b2b.tarsel.example.pem|$t/server.pem|" \
+      -e "s|/etc/tarsel-server/tls/b2b.tarsel.example.key|$t/server.key|" \
+      "$ROOT/packaging/nginx/tarsel.conf" > "$t/tarsel.conf"
+  cat > "$t/nginx.conf" <<CONF
+pid $t/nginx.pid;
+error_log $t/error.log;
+events {}
+http {
+    access_log off;
+    client_body_temp_path $t/body; proxy_temp_path $t/proxy; fastcgi_temp_path $t/fastcgi;
+    uwsgi_temp_path $t/uwsgi; scgi_temp_path $t/scgi;
+    include tarsel.conf;
+}
+CONF
+  "$NGINX" -t -q -p "$t" -c "$t/nginx.conf"
+  exit
+fi
 if [ "${1:-}" = stop-instance ]; then
   dir=${2:?folder}; n=${3:?instance number}
   pid=$(cat "$dir/instance$n.pid")
