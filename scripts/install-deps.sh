@@ -19,6 +19,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
   dpkg-dev file
+  nginx  # HTTP proxy core (upstream, WebSocket upgrade, TLS); scripts/multi-instance.sh runs its own
 )
 # Only for the tests: the PostgreSQL server the server tests also run on
 # (scripts/pg-test-instance.sh; the demo uses SQLite), the desktop entry's
@@ -47,5 +48,20 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
+# Packages must not start system services here (nginx's postinst would start
+# one on port 80 and fail the install where that port is taken or no init
+# runs): a policy-rc.d that refuses, for the install only, unless one exists.
+policy=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  policy=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null && $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# nginx is there for scripts/multi-instance.sh, which runs its own: the
+# system service it brings is not enabled (a server's own nginx is set up
+# by its administrator, docs/server.md).
+if printf '%s\n' "${missing[@]}" | grep -qx nginx; then
+  $SUDO update-rc.d nginx disable >/dev/null 2>&1 || true  # init script and systemd unit
+fi
 echo "install-deps: installed ${#missing[@]} package(s)"

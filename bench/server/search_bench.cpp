@@ -25,6 +25,7 @@
 // own work happens in the database server's processes, so there the one
 // client's wall clock is compared with the bare query's.
 
+#include "bench/server/benchsupport.h"
 #include "remote/proxim.h"
 #include "server/methods/pricing.h"
 #include "server/methods/stocksearch.h"
@@ -56,84 +57,21 @@
 #include <unistd.h>
 
 using namespace tarsel;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Query;
+using bench::QueryMix;
+using bench::Ms;
+using bench::ProcessCpuMs;
+using bench::Stats;
+using bench::ThreadCpuMs;
 
 namespace {
-
-struct Query {
-    const char *kind;
-    QString text;  // as the client sends it (normal form)
-};
-
-struct Stats {
-    std::vector<double> ms;
-    std::size_t rows = 0;
-    void add(double v, std::size_t r)
-    {
-        ms.push_back(v);
-        rows += r;
-    }
-    double pct(double p)
-    {
-        if (ms.empty()) return 0;
-        std::sort(ms.begin(), ms.end());
-        return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))];
-    }
-    double mean() const
-    {
-        double s = 0;
-        for (double v : ms) s += v;
-        return ms.empty() ? 0 : s / double(ms.size());
-    }
-};
 
 void Print(const char *what, Stats s)
 {
     std::printf("  %-22s n=%6zu  mean %7.2f ms  p50 %7.2f ms  p90 %7.2f ms  p99 %7.2f ms  max %7.2f ms  rows/search %6.1f\n",
                 what, s.ms.size(), s.mean(), s.pct(0.5), s.pct(0.9), s.pct(0.99), s.pct(1.0),
                 s.ms.empty() ? 0.0 : double(s.rows) / double(s.ms.size()));
-}
-
-std::vector<Query> QueryMix(server::Db &db)
-{
-    std::vector<Query> mix;
-    // Codes, OEM numbers and maker codes of items spread over the catalogue.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT barkod, oem1, uretici_kodu FROM stock WHERE stokno % 997 = 13 ORDER BY stokno"));
-    int i = 0;
-    while (q.next() && i < 120) {
-        const QString code = q.value(0).toString();
-        const QString oem = q.value(1).toString();
-        mix.push_back({"kod", NormalizeSearchText(i % 3 == 2 ? code.toLower() : code)});
-        if (!oem.isEmpty()) {
-            QString compact = oem;
-            compact.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
-            mix.push_back({"oem", NormalizeSearchText(i % 2 ? oem : compact)});
-        }
-        if (i % 4 == 0) mix.push_back({"üretici kodu", NormalizeSearchText(q.value(2).toString())});
-        ++i;
-    }
-    const char *oneWord[] = {"balata", "disk", "filtre", "amortisör", "rulman", "buji", "kayış", "radyatör", "sensör",
-                             "ampul", "debriyaj", "triger", "rotil", "salıncak", "termostat", "devirdaim", "kampana",
-                             "hortum", "takoz", "alternatör"};
-    const char *twoWords[] = {"fren balatası", "yağ filtresi", "ön amortisör", "triger seti", "balata clio",
-                              "disk passat", "filtre egea", "amortisör focus", "rulman golf", "buji corolla",
-                              "hava filtresi", "fren diski", "debriyaj seti", "sis farı", "balata sprinter",
-                              "rotil megane", "radyatör duster", "kayış transit", "ampul h7", "akü 60ah"};
-    for (int round = 0; round < 4; ++round) {
-        for (const char *w : oneWord) mix.push_back({"tek kelime", NormalizeSearchText(QString::fromUtf8(w))});
-        for (const char *w : twoWords) mix.push_back({"iki kelime", NormalizeSearchText(QString::fromUtf8(w))});
-    }
-    // Interleave the kinds.
-    std::vector<Query> out;
-    std::map<std::string, std::vector<Query>> byKind;
-    for (const Query &m : mix) byKind[m.kind].push_back(m);
-    for (std::size_t k = 0;; ++k) {
-        bool any = false;
-        for (auto &[kind, list] : byKind)
-            if (k < list.size()) out.push_back(list[k]), any = true;
-        if (!any) break;
-    }
-    return out;
 }
 
 server::StockSearchRequest Request(const Query &q)
@@ -228,31 +166,6 @@ void Tune(server::Db &db, int mmapMb)
         db.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(mmapMb) * 1024 * 1024));
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// CPU time of the calling thread, in ms: unlike the wall clock it does not
-// count the time other programs on the machine take the processor away.
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-// CPU time (user + system) a process has used so far, in ms.
-double ProcessCpuMs(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = f.readAll();
-    // Fields after the command name (which is in parentheses): utime is the
-    // 14th and stime the 15th field of the line.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / ticks;
-}
-
 }  // namespace
 
 struct Options {
@@ -284,33 +197,7 @@ Summary RunOn(const QString &url, const QString &dataDir, const Options &o)
     int carino = 1201;
     {
         server::Db db(settings, QStringLiteral("bench-setup"));
-        server::RunMigrations(db);
-        const int have = db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock")).toInt();
-        if (have < items) {
-            if (have > 0) {
-                std::fprintf(stderr, "bench-search: %s holds another catalogue; use a new --data folder\n",
-                             qPrintable(dataDir));
-                return summary;
-            }
-            const auto t0 = Clock::now();
-            server::SeedDemoData(db, QStringLiteral("BENCH-PC"));
-            server::SeedLargeCatalogue(db, items, 1000000, 1, [&](int done) {
-                if (done % 20000 == 0 || done == items) {
-                    std::printf("  seeded %6d items, %.1f s\n", done, Ms(Clock::now() - t0) / 1000);
-                    std::fflush(stdout);
-                }
-            });
-            // Statistics for the planner; on PostgreSQL also the visibility
-            // map, without which the word index cannot answer from the index
-            // alone (what autovacuum does some time after a bulk load).
-            db.exec(db.dialect() == server::Dialect::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
-                                                                 : QStringLiteral("ANALYZE"));
-            std::printf("  catalogue ready in %.1f s: %d items, %d search words\n", Ms(Clock::now() - t0) / 1000,
-                        db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock")).toInt(),
-                        db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_tokens")).toInt());
-        } else {
-            std::printf("  reusing the catalogue in %s (%d items)\n", qPrintable(dataDir), have);
-        }
+        if (!bench::PrepareCatalogue(db, items, QStringLiteral("BENCH-PC"), "bench-search")) return summary;
         mix = QueryMix(db);
         broad = BroadCases(db);
     }

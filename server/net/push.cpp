@@ -725,6 +725,43 @@ int PushSpreadMs(std::size_t clients)
     return int(std::min<std::size_t>(clients * kPushSpreadMsPerClient, kPushSpreadMaxMs));
 }
 
+namespace {
+
+// Answers an upgrade without a valid session as every other call is
+// answered (401, reason "session"), then closes the connection. A proxy in
+// front (nginx) then sees an answer, not a broken connection that it would
+// count against this instance.
+void RefuseUpgrade(UpgradedConnection &&connection)
+{
+    namespace http = boost::beast::http;
+    struct Refusal {
+        UpgradedConnection connection;
+        http::response<http::string_body> answer;
+    };
+    auto r = std::make_shared<Refusal>();
+    r->connection = std::move(connection);
+    r->answer.result(http::status::unauthorized);
+    r->answer.version(11);
+    r->answer.set(http::field::content_type, "application/json; charset=utf-8");
+    r->answer.keep_alive(false);
+    r->answer.body() = R"({"error":"Oturumunuz sona erdi; lütfen programı yeniden başlatıp giriş yapınız","reason":"session"})";
+    r->answer.prepare_payload();
+    auto done = [r](boost::beast::error_code, std::size_t) {
+        boost::beast::error_code ignored;
+        if (r->connection.tls) r->connection.tls->next_layer().socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+        if (r->connection.plain) r->connection.plain->socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+    };
+    if (r->connection.tls) {
+        r->connection.tls->next_layer().expires_after(std::chrono::seconds(5));
+        http::async_write(*r->connection.tls, r->answer, done);
+    } else if (r->connection.plain) {
+        r->connection.plain->expires_after(std::chrono::seconds(5));
+        http::async_write(*r->connection.plain, r->answer, done);
+    }
+}
+
+}  // namespace
+
 void PushHub::install(HttpServer &server)
 {
     server.setWebSocketHandler([impl = impl_](UpgradedConnection &&connection, WebSocketRequest &&request) {
@@ -744,7 +781,7 @@ void PushHub::install(HttpServer &server)
             }
             LogRequest({pending->connection.peer, "GET", "/datasnap/push", 401, 0,
                         "oturum yok; bildirim bağlantısı kapatıldı"});
-            // Dropping the streams closes the connection.
+            RefuseUpgrade(std::move(pending->connection));
         });
     });
     server.setFallbackHandler(adminHandler());

@@ -27,6 +27,7 @@
 #include "remote/application.h"
 #include "remote/proxim.h"
 #include "signin/girisform.h"
+#include "tests/basket/orderingsteps.h"
 #include "tests/support/realwindowmain.h"
 #include "tests/support/serverprocess.h"
 #include "tests/support/signin.h"
@@ -267,16 +268,12 @@ TEST(OrderingPath, DealerSearchesAddsAndSendsAnOrder)
     // The server holds one new order with exactly the selected lines.
     auto c = Direct();
     TServerMethods1Client proxy(*c);
-    const DataTable orders = proxy.OncekiSiparisler(carino);
+    const NewestOrder newest = FetchNewestOrder(proxy, carino);
+    const DataTable &orders = newest.orders;
     ASSERT_EQ(int(orders.rowCount()), ordersBefore + 1);
-    qint32 idno = 0;
-    for (std::size_t r = 0; r < orders.rowCount(); ++r) idno = std::max(idno, orders.int32(r, "IDNO"));
-    const DataTable lines = proxy.SiparisAyrintisi2(carino, idno);
-    std::set<qint32> ordered;
-    for (std::size_t r = 0; r < lines.rowCount(); ++r) ordered.insert(lines.int32(r, "SIRANO"));
-    EXPECT_EQ(ordered, selected);
+    EXPECT_EQ(newest.basketLines(), selected);
     for (std::size_t r = 0; r < orders.rowCount(); ++r)
-        if (orders.int32(r, "IDNO") == idno) {
+        if (orders.int32(r, "IDNO") == newest.idno) {
             EXPECT_EQ(orders.text(r, "VERENINNOTU"), "Öğleden önce\nteslim edin");
             EXPECT_EQ(orders.text(r, "KARGOADI"), carrier);
         }
@@ -496,19 +493,11 @@ TEST(OrderingPath, TheDialogTheBasketAndTheOrderAgreeToTheKurus)
     EXPECT_EQ(p.basket->geneltoplaml->text(), shown.total);
 
     // The stored order carries the same amounts.
-    QTest::mouseClick(p.basket->boxkargo->button(0), Qt::LeftButton);
-    ASSERT_GT(p.basket->kargocombo->count(), 1);
-    p.basket->kargocombo->setCurrentIndex(1);
-    WhenModal<TONAYSIP>([&](TONAYSIP *d) { QMetaObject::invokeMethod(d->Button1, "click", Qt::QueuedConnection); });
-    QTest::mouseClick(p.basket->Button1, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return messages.texts.contains(kOrderSentMessage); }));
+    ASSERT_NO_FATAL_FAILURE(SendTheBasket(p, messages));
     {
         auto c = Direct();
         TServerMethods1Client proxy(*c);
-        const DataTable orders = proxy.OncekiSiparisler(1201);
-        qint32 idno = 0;
-        for (std::size_t r = 0; r < orders.rowCount(); ++r) idno = std::max(idno, orders.int32(r, "IDNO"));
-        const DataTable lines = proxy.SiparisAyrintisi2(1201, idno);
+        const DataTable lines = FetchNewestOrder(proxy, 1201).lines;
         ASSERT_EQ(lines.rowCount(), 1u);
         const Stored o = StoredLine(lines, 0, "INDIRIMTUTAR");
         EXPECT_DOUBLE_EQ(o.quantity, 3);

@@ -399,6 +399,17 @@ TEST_F(PushServer, AConnectionWithoutAValidSessionIsClosed)
     for (const std::string &bad : {std::string(), std::string(43, 'A')}) {
         PushTestClient anonymous(srv.port(), bad);
         EXPECT_FALSE(anonymous.open()) << "token '" << bad << "'";
+        // The upgrade is answered 401 like any call without a session (a
+        // proxy in front must not take it for a broken instance), then closed.
+        RawConnection raw(srv.port());
+        ASSERT_TRUE(raw.send("GET /datasnap/push HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                             "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                             (bad.empty() ? std::string() : "Authorization: Bearer " + bad + "\r\n") + "\r\n"));
+        const auto answer = raw.readResponse();
+        ASSERT_TRUE(answer) << "token '" << bad << "'";
+        EXPECT_EQ(answer->status, 401);
+        EXPECT_NE(answer->body.find("\"reason\":\"session\""), std::string::npos) << answer->body;
+        EXPECT_TRUE(raw.waitClosed(5s));
     }
     PushTestClient signedIn(srv.port(), token);
     EXPECT_TRUE(signedIn.open());

@@ -24,6 +24,11 @@ void UsePrivateHome(const QString &home)
 
 QString WriteClientSettings(const QString &dir, const ServerProcess &server, const QString &machine)
 {
+    return WriteClientSettings(dir, server.port(), server.webPort(), machine);
+}
+
+QString WriteClientSettings(const QString &dir, quint16 port, quint16 webPort, const QString &machine)
+{
     const QString rawId = ComputeComputerId(QStringLiteral("/sys"), QStringLiteral("/run/udev/data"), {});
     if (rawId.isEmpty()) {
         std::fprintf(stderr, "this machine has no computer identifier\n");
@@ -31,11 +36,11 @@ QString WriteClientSettings(const QString &dir, const ServerProcess &server, con
     }
     const QString path = dir + QStringLiteral("/tarselb2b.conf");
     QFile f(path);
-    const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(server.webPort());
+    const QString web = QStringLiteral("http://127.0.0.1:%1/").arg(webPort);
     const QByteArray text = QStringLiteral("serverHost=127.0.0.1\nserverPort=%1\nconnectTimeoutMs=2000\n"
                                            "webSiteBase=%2\noutsideAddressBase=%2\ndownloadUrl=%2download/latest\n"
                                            "[aliases]\n%3=%4\n")
-                                .arg(server.port())
+                                .arg(port)
                                 .arg(web, rawId, machine)
                                 .toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {

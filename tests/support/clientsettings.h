@@ -20,6 +20,9 @@ void UsePrivateHome(const QString &home);
 // reason on stderr) when this machine has no computer identifier or the
 // file cannot be written.
 QString WriteClientSettings(const QString &dir, const ServerProcess &server, const QString &machine);
+// The same for a server side on 127.0.0.1 that is not one ServerProcess
+// (several instances behind a proxy).
+QString WriteClientSettings(const QString &dir, quint16 port, quint16 webPort, const QString &machine);
 
 // Starts `server` as the demo server with `machine` registered, and points
 // the client at it: the settings written into `dir` (WriteClientSettings)

@@ -25,9 +25,8 @@
 
 namespace tarsel::test {
 
-int RunRealWindowTests(int argc, char **argv, const QString &machine, const QString &databaseConnection,
-                       const std::function<void(ServerProcess *)> &started,
-                       const std::function<void()> &beforeApplication)
+int RunRealWindowTestsWith(int argc, char **argv, const std::function<int(const QString &home)> &body,
+                           const std::function<void()> &beforeApplication)
 {
     QTemporaryDir home;
     UsePrivateHome(home.path());
@@ -48,29 +47,37 @@ int RunRealWindowTests(int argc, char **argv, const QString &machine, const QStr
     InstallProgramStyle();
     QCoreApplication::setApplicationName(QStringLiteral("TarselB2B"));
     ::testing::InitGoogleTest(&argc, argv);
+    return body(home.path());
+}
 
-    // The deployment settings point at the demo server; this machine's own
-    // identifier is made the test machine's.
-    ServerProcess server;
-    if (!StartDemoServerForClient(server, home.path(), machine)) return 1;
-    started(&server);
+int RunRealWindowTests(int argc, char **argv, const QString &machine, const QString &databaseConnection,
+                       const std::function<void(ServerProcess *)> &started,
+                       const std::function<void()> &beforeApplication)
+{
+    return RunRealWindowTestsWith(argc, argv, [&](const QString &home) {
+        // The deployment settings point at the demo server; this machine's own
+        // identifier is made the test machine's.
+        ServerProcess server;
+        if (!StartDemoServerForClient(server, home, machine)) return 1;
+        started(&server);
 
-    int rc = 1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databaseConnection);
-        db.setDatabaseName(server.databasePath());
-        if (db.open()) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-            SetEndProcessHook([](int code) { ADD_FAILURE() << "the program was ended with code " << code; });
-            rc = RUN_ALL_TESTS();
-            SetEndProcessHook({});
-            db.close();
+        int rc = 1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databaseConnection);
+            db.setDatabaseName(server.databasePath());
+            if (db.open()) {
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+                SetEndProcessHook([](int code) { ADD_FAILURE() << "the program was ended with code " << code; });
+                rc = RUN_ALL_TESTS();
+                SetEndProcessHook({});
+                db.close();
+            }
         }
-    }
-    QSqlDatabase::removeDatabase(databaseConnection);
-    started(nullptr);
-    const int stopped = server.stop();
-    return rc != 0 ? rc : (stopped == 0 ? 0 : 1);
+        QSqlDatabase::removeDatabase(databaseConnection);
+        started(nullptr);
+        const int stopped = server.stop();
+        return rc != 0 ? rc : (stopped == 0 ? 0 : 1);
+    }, beforeApplication);
 }
 
 void RegisterMachineTo(const QString &databaseConnection, const QString &machine, const char *user)

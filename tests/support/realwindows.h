@@ -35,6 +35,13 @@ int RunRealWindowTests(int argc, char **argv, const QString &machine, const QStr
                        const std::function<void(ServerProcess *)> &started,
                        const std::function<void()> &beforeApplication = {});
 
+// The same surroundings without the demo server: `body` gets the private
+// home folder, starts what the tests run against, writes the client's
+// settings there (WriteClientSettings), runs RUN_ALL_TESTS and returns the
+// exit code.
+int RunRealWindowTestsWith(int argc, char **argv, const std::function<int(const QString &home)> &body,
+                           const std::function<void()> &beforeApplication = {});
+
 // Registers `machine` to the demo user `user` in the server's database.
 void RegisterMachineTo(const QString &databaseConnection, const QString &machine, const char *user);
 
