@@ -147,17 +147,23 @@ constexpr std::array<const char *, kStockFieldCount> kStockColumns = {
 
 }  // namespace
 
+namespace {
+
+const char kStockSelectColumns[] =
+    "SELECT s.stokno, s.barkod, s.barkod_no, s.adi, s.diger_adi, s.marka, s.uretici_kodu, s.finish_kod, "
+    "s.model, s.birim, s.oem1, s.oem2, s.oem3, s.oem4, s.oemno, s.ana_grup, s.alt_grup, s.ozel_kod, "
+    "s.dp_kod, s.p_kod, s.kdv, s.liste_fiyat, s.kamp_fiyat, s.kampanya, s.yeni, s.durum, s.kalan, "
+    "s.alinan_siparis, s.verilen_siparis, "
+    "CASE WHEN EXISTS (SELECT 1 FROM stock_pictures p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END AS resim, "
+    "cp.fiyat AS ozel_fiyat, cp.ind1 AS ozel_ind1, cp.ind2 AS ozel_ind2, cp.ind3 AS ozel_ind3, "
+    "cp.ind4 AS ozel_ind4 ";
+const char kAccountPriceJoin[] = "LEFT JOIN customer_prices cp ON cp.carino = ? AND cp.stokno = s.stokno";
+
+}  // namespace
+
 QString StockSelectSql()
 {
-    return QStringLiteral(
-        "SELECT s.stokno, s.barkod, s.barkod_no, s.adi, s.diger_adi, s.marka, s.uretici_kodu, s.finish_kod, "
-        "s.model, s.birim, s.oem1, s.oem2, s.oem3, s.oem4, s.oemno, s.ana_grup, s.alt_grup, s.ozel_kod, "
-        "s.dp_kod, s.p_kod, s.kdv, s.liste_fiyat, s.kamp_fiyat, s.kampanya, s.yeni, s.durum, s.kalan, "
-        "s.alinan_siparis, s.verilen_siparis, "
-        "CASE WHEN EXISTS (SELECT 1 FROM stock_pictures p WHERE p.stokno = s.stokno) THEN 1 ELSE 0 END AS resim, "
-        "cp.fiyat AS ozel_fiyat, cp.ind1 AS ozel_ind1, cp.ind2 AS ozel_ind2, cp.ind3 AS ozel_ind3, "
-        "cp.ind4 AS ozel_ind4 "
-        "FROM stock s LEFT JOIN customer_prices cp ON cp.carino = ? AND cp.stokno = s.stokno");
+    return QLatin1String(kStockSelectColumns) + QStringLiteral("FROM stock s ") + QLatin1String(kAccountPriceJoin);
 }
 
 WordCounter TokenCounter(Db &db)
@@ -275,9 +281,13 @@ StockQuery BuildStockSearchQuery(const StockSearchRequest &r, int carino, const 
     out.countBinds = pickBinds;
     pick += QStringLiteral(" ORDER BY s0.stokno LIMIT %1").arg(qint64(limit) + 1);
 
-    out.sql = StockSelectSql() + QStringLiteral(" WHERE s.stokno IN (") + pick + QLatin1Char(')');
+    // The rows are read from the picked numbers: each picked item is found by
+    // its key (with "s.stokno IN (pick)" a database may instead scan the
+    // whole catalogue and keep the picked ones).
+    out.sql = QLatin1String(kStockSelectColumns) + QStringLiteral("FROM (") + pick +
+              QStringLiteral(") picked JOIN stock s ON s.stokno = picked.stokno ") + QLatin1String(kAccountPriceJoin);
     out.sortByCode = true;
-    out.binds << carino << pickBinds;
+    out.binds << pickBinds << carino;
     return out;
 }
 

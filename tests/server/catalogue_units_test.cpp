@@ -123,21 +123,21 @@ TEST(CatalogueSearchQuery, WithoutCountsTheLongestWordsIntersect)
     StockSearchRequest r;
     r.text = QStringLiteral("fre balatasi fren");
     StockQuery q = BuildStockSearchQuery(r, 5);
-    // carino, then the ranges of BALATASI and FREN; FRE is implied by FREN
-    EXPECT_EQ(q.binds, (QVariantList{5, "BALATASI", "BALATASJ", "FREN", "FREO"}));
+    // the ranges of BALATASI and FREN (FRE is implied by FREN), then carino
+    EXPECT_EQ(q.binds, (QVariantList{"BALATASI", "BALATASJ", "FREN", "FREO", 5}));
     EXPECT_EQ(q.sql.count(QStringLiteral("INTERSECT")), 1);
     EXPECT_FALSE(q.sql.contains(QStringLiteral("LIKE")));
 
     // At most three ranges; one-character words are checked on the candidates.
     r.text = QStringLiteral("a fren balatası clio 1.5");
     q = BuildStockSearchQuery(r, 5);
-    EXPECT_EQ(q.binds, (QVariantList{5, "BALATASI", "BALATASJ", "FREN", "FREO", "CLIO", "CLIP", "% A%", "% 1%", "% 5%"}));
+    EXPECT_EQ(q.binds, (QVariantList{"BALATASI", "BALATASJ", "FREN", "FREO", "CLIO", "CLIP", "% A%", "% 1%", "% 5%", 5}));
     EXPECT_EQ(q.sql.count(QStringLiteral("INTERSECT")), 2);
 
     // Only one-character words: the first is a range all the same.
     r.text = QStringLiteral("z 9");
     q = BuildStockSearchQuery(r, 5);
-    EXPECT_EQ(q.binds, (QVariantList{5, "Z", "% 9%"}));
+    EXPECT_EQ(q.binds, (QVariantList{"Z", "% 9%", 5}));
 }
 
 TEST(CatalogueSearchQuery, RareWordsPickTheCandidatesAndCommonOnesAreChecked)
@@ -151,7 +151,7 @@ TEST(CatalogueSearchQuery, RareWordsPickTheCandidatesAndCommonOnesAreChecked)
     const WordCounter counter = [&](const QString &w) { return counts.at(w); };
     const struct {
         const char *text;
-        QVariantList binds;  // after carino
+        QVariantList binds;  // before carino
         bool nothing;
     } cases[] = {
         {"TRS-FB4346", {"FB4346", "FB4347", "% TRS%"}, false},
@@ -167,7 +167,7 @@ TEST(CatalogueSearchQuery, RareWordsPickTheCandidatesAndCommonOnesAreChecked)
         const StockQuery q = BuildStockSearchQuery(r, 7, counter);
         EXPECT_EQ(q.matchesNothing, c.nothing) << c.text;
         if (c.nothing) continue;
-        EXPECT_EQ(q.binds, QVariantList{7} + c.binds) << c.text;
+        EXPECT_EQ(q.binds, c.binds + QVariantList{7}) << c.text;
         EXPECT_EQ(q.sql.count(QStringLiteral("INTERSECT")), std::max<qsizetype>(0, q.sql.count(QStringLiteral("t.token >= ?")) - 1));
     }
 }
