@@ -342,15 +342,15 @@ void TourDriver::runMainWindowTour()
     };
 
     steps->push_back(simple([this, f] { save(f, QStringLiteral("ana-pencere")); }));
-    QTabBar *bar = f->sPageControl1->tabBar();
+    WrappingTabBar *bar = f->sPageControl1->wrappingTabBar();
     for (int i = 0; i < bar->count(); ++i) {
         if (!bar->isTabVisible(i)) continue;
-        steps->push_back(simple([bar, i] { Click(bar, bar->tabRect(i).center()); }));
+        steps->push_back(simple([bar, i] { Click(bar, bar->rowTabRect(i).center()); }));
         steps->push_back(simple([this, f, i] {
             save(f, QStringLiteral("sekme-") + f->sPageControl1->widget(i)->objectName());
         }));
     }
-    steps->push_back(simple([bar] { Click(bar, bar->tabRect(0).center()); }));
+    steps->push_back(simple([bar] { Click(bar, bar->rowTabRect(0).center()); }));
     // The main menu of the header's split button.
     steps->push_back(simple([f] { Click(f->Button3, QPoint(f->Button3->width() / 3, f->Button3->height() / 2)); }));
     steps->push_back(simple([this] {
