@@ -15,6 +15,7 @@ PACKAGES=(
   sqlite3 postgresql postgresql-client
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
+  libcanberra-dev libudev-dev
 )
 
 missing=()
