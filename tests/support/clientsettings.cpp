@@ -24,7 +24,7 @@ void UsePrivateHome(const QString &home)
 
 QString WriteClientSettings(const QString &dir, const ServerProcess &server, const QString &machine)
 {
-    const QString rawId = ComputeComputerId(QStringLiteral("/sys"), QStringLiteral("/run/udev/data"), {});
+    const QString rawId = ComputeComputerId(QStringLiteral("/sys"), UdevDiskProperty(), {});
     if (rawId.isEmpty()) {
         std::fprintf(stderr, "this machine has no computer identifier\n");
         return {};
