@@ -219,7 +219,7 @@ void BasketPage::buildOrderPanel()
 
     boxkargo = new RadioGroup(QStringLiteral("Kargo Türleri"), Panel4, 4);
     boxkargo->setObjectName(QStringLiteral("boxkargo"));
-    boxkargo->setMinimumWidth(185);
+    boxkargo->setMinimumWidth(195);
     h->addWidget(boxkargo);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Kargo"), Panel4);
@@ -298,7 +298,7 @@ void BasketPage::buildOrderPanel()
     Button2->setAutoDefault(false);
     for (QPushButton *b : {Button1, Button2}) {
         b->setIconSize(QSize(24, 24));
-        b->setMinimumSize(135, 52);
+        b->setMinimumSize(125, 52);
         bv->addWidget(b);
     }
     h->addWidget(buttons);

@@ -8,7 +8,8 @@ namespace tarsel {
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    // Its whole text where there is room; shorter (down to "…") only where there is not.
+    setMinimumWidth(0);
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -89,14 +89,21 @@ TEST(Tour, EveryRunSavesItsWindowsAsRealPictures)
         if (QLatin1String(r.run) == QLatin1String("BAYI4")) {
             for (const QString &f : files) EXPECT_FALSE(f.contains(QStringLiteral("skampanyali")));
         }
-        // The main window fills the screen of its run.
+        // The main window fills the screen of its run (less the few pixels of
+        // the window's frame) and is never larger than it.
         const QString run = QLatin1String(r.run);
         if (run.startsWith(QLatin1String("size-"))) {
             const QStringList wh = run.mid(5).split(QLatin1Char('x'));
-            for (const QString &f : files)
-                if (f.mid(3) == QLatin1String("ana-pencere.png")) {
-                    EXPECT_EQ(QImage(dir.filePath(f)).size(), QSize(wh[0].toInt(), wh[1].toInt()));
-                }
+            const QSize screen(wh[0].toInt(), wh[1].toInt());
+            for (const QString &f : files) {
+                const QString name = f.mid(3);
+                if (name != QLatin1String("ana-pencere.png") && !name.startsWith(QLatin1String("sekme-"))) continue;
+                const QSize window = QImage(dir.filePath(f)).size();
+                EXPECT_LE(window.width(), screen.width()) << f.toStdString();
+                EXPECT_LE(window.height(), screen.height()) << f.toStdString();
+                EXPECT_GE(window.width(), screen.width() - 8) << f.toStdString();
+                EXPECT_GE(window.height(), screen.height() - 8) << f.toStdString();
+            }
         }
         for (const QString &f : files) {
             SCOPED_TRACE(f.toStdString());
