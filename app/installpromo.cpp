@@ -56,6 +56,7 @@ PromoScreens *InstallPromo(TForm1 &f)
     h.banners.Image3 = f.Image3;
     h.banners.topBannerRoom = [&f] { return f.TopBannerRoom(); };
     h.banners.searchBannerPlace = [&f] { return f.SearchBannerPlace(); };
+    h.banners.bottomBannerRoom = [&f] { return f.BottomBannerRoom(); };
 
     // The push refresh runs the start-up batch's steps up to the badges, in
     // the same order, with the hooks as they are when the notification comes.
@@ -89,6 +90,7 @@ PromoScreens *InstallPromo(TForm1 &f)
     auto *refit = new ResizeWatcher([banners] { banners->FitBanners(); }, promo);
     f.Panel1->installEventFilter(refit);
     f.Panel2->installEventFilter(refit);
+    f.installEventFilter(refit);  // the bottom banner follows the window's height
     f.hooks.AcilisReklamAdetAl = [promo] { promo->AcilisReklamAdetAl(); };
     f.hooks.BalonYaz = [promo] { promo->BalonYaz(); };
     f.hooks.ShowOpeningAdverts = [promo] { promo->ShowOpeningAdverts(); };

@@ -99,6 +99,8 @@ struct Options {
                                 QStringLiteral("ad")};
     QCommandLineOption tourPassword{QStringLiteral("tour-password"), QStringLiteral("Turda girilen şifre."),
                                     QStringLiteral("şifre"), QStringLiteral("1234")};
+    QCommandLineOption tourShort{QStringLiteral("tour-short"),
+                                 QStringLiteral("Kısa tur: ana pencere, sekmeler, menü, kaydetme penceresi.")};
 };
 
 void SetUpParser(QCommandLineParser &parser, const Options &o)
@@ -106,7 +108,7 @@ void SetUpParser(QCommandLineParser &parser, const Options &o)
     parser.setApplicationDescription(QStringLiteral("Tarsel Otomotiv B2B sipariş programı"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({o.printId, o.tourDir, o.tourUser, o.tourPassword});
+    parser.addOptions({o.printId, o.tourDir, o.tourUser, o.tourPassword, o.tourShort});
 }
 
 void NameTheApplication()
@@ -184,6 +186,7 @@ int main(int argc, char **argv)
         tour = std::make_unique<tarsel::TourDriver>(parser.value(tourDir), parser.value(tourUser),
                                                     parser.value(tourPassword));
         tour->setMainWindow(form);
+        tour->setShortRun(parser.isSet(o.tourShort));
         tour->addScreens([form, ordering](tarsel::TourDriver::Save save, tarsel::TourDriver::Done done) {
             auto *screens = new tarsel::OrderingTour(*form, *ordering, std::move(save), form);
             screens->start([screens, done](bool ok, const QString &why) {

@@ -1,8 +1,11 @@
 #include "app/mainwindow.h"
 
+#include "app/windowfit.h"
+
 #include "catalogue/stocksearchbox.h"
 #include "controls/appicons.h"
 #include "controls/badgecaption.h"
+#include "controls/elidedlabel.h"
 #include "controls/pagecontrol.h"
 #include "controls/realtimemarquee.h"
 #include "grid/datagrid.h"
@@ -111,6 +114,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     resize(1350, 710);
+    ApplyWindowFit();  // a hidden window's resize event waits until it is shown
     if (QScreen *s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }
 
@@ -187,7 +191,7 @@ void TForm1::buildHeader(QWidget *parent)
     for (int r = 0; r < 3; ++r) {
         auto *c = new QLabel(QString::fromUtf8(captions[r]), GridPanel1);
         c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *val = new QLabel(GridPanel1);
+        auto *val = new ElidedLabel(GridPanel1);  // "…" where the header is too narrow
         val->setObjectName(QLatin1String(names[r]));
         val->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         val->setMinimumWidth(10);
@@ -214,7 +218,7 @@ void TForm1::buildHeader(QWidget *parent)
     Button3->setIconSize(QSize(48, 48));
     Button3->setPopupMode(QToolButton::MenuButtonPopup);
     Button3->setMenu(Genelmenu);
-    Button3->setFixedSize(72, 64);
+    Button3->setFixedSize(72, 64);  // 56 by 44 in the 50-pixel header (ApplyWindowFit)
     connect(Button3, &QToolButton::clicked, Button3, &QToolButton::showMenu);
     h->addWidget(Button3);
 }
@@ -246,37 +250,36 @@ void TForm1::buildFilterStrip(QWidget *parent)
             gif->hide();
             *indicators[i] = gif;
         }
-        gif->setGeometry(708 + (i % 4) * 40, 60 + (i / 4) * 40, 32, 32);
     }
 
     musteritus = new QPushButton(AppIcon(QStringLiteral("cari-liste")), QStringLiteral("Başka Cari Seç"), Panel2);
     musteritus->setObjectName(QStringLiteral("musteritus"));
     musteritus->setIconSize(QSize(32, 32));
-    musteritus->setGeometry(880, 60, 200, 52);
+    musteritus->setToolTip(QStringLiteral("Başka Cari Seç"));
     musteritus->hide();
     connect(musteritus, &QPushButton::clicked, this, [this] { SwitchCustomer(); });
 
     RxGIFAnimator2 = new TGifResim(Panel2);
     RxGIFAnimator2->setObjectName(QStringLiteral("RxGIFAnimator2"));
     RxGIFAnimator2->setAlignment(Qt::AlignCenter);
-    RxGIFAnimator2->setGeometry(SearchBannerPlace().x(), SearchBannerPlace().y(), 0, 0);
     RxGIFAnimator2->hide();
+    ApplyWindowFit();
 }
 
 QRect TForm1::SearchBannerPlace() const
 {
-    // Right of the search group, above the busy indicators (which start 60
-    // pixels down) and "Başka Cari Seç".
-    constexpr int left = 708, top = 2, height = 56;
-    return QRect(left, top, std::max(0, Panel2->width() - left - 8), height);
+    // Right of the search group, above the busy indicators and "Başka Cari
+    // Seç"; none in the compact layout.
+    return FitMainWindow(size()).searchBanner;
 }
+
+bool TForm1::BottomBannerRoom() const { return FitMainWindow(size()).bottomBanner; }
 
 QSize TForm1::TopBannerRoom() const
 {
-    // The labels keep at least 380 pixels; the banner is never taller than the header.
-    const int width = Panel1->width() - Image1->width() - Button3->width() - 380;
-    return QSize(std::max(100, width), Panel1->maximumHeight() < QWIDGETSIZE_MAX ? Panel1->maximumHeight()
-                                                                                 : Panel1->height());
+    // The header line keeps its room; the banner is never taller than the header.
+    const int height = Panel1->maximumHeight() < QWIDGETSIZE_MAX ? Panel1->maximumHeight() : Panel1->height();
+    return tarsel::TopBannerRoom(Panel1->width(), height, Image1->width(), Button3->width());
 }
 
 void TForm1::buildTabs(QWidget *parent)
@@ -315,7 +318,8 @@ void TForm1::buildLegend(QWidget *parent)
     auto *h = new QHBoxLayout(Panel3);
     h->setContentsMargins(8, 0, 8, 0);
     h->setSpacing(2);
-    h->addWidget(new QLabel(QStringLiteral("Durum Açıklaması:    "), Panel3));
+    legendCaption_ = new QLabel(QStringLiteral("Durum Açıklaması:    "), Panel3);
+    h->addWidget(legendCaption_);
     for (const StockLegendEntry &e : StockStateLegend()) {
         auto *icon = new QLabel(Panel3);
         icon->setPixmap(GridIcons::pixmap(e.icon, QSize(20, 20), devicePixelRatioF()));
@@ -360,12 +364,28 @@ void TForm1::buildTicker(QWidget *parent)
     v->addWidget(kayanyazi);
 }
 
-void TForm1::LayoutFilterPanel()
+void TForm1::LayoutFilterPanel() { ApplyWindowFit(); }
+
+void TForm1::ApplyWindowFit()
 {
-    const bool tall = height() >= 700;
-    Panel2->setFixedHeight(tall ? 175 : 80);
-    GroupBox3->setFullLayout(tall);
-    if (!tall) Panel1->setFixedHeight(50);
+    if (!Panel1 || !Panel2 || !Button3 || !musteritus) return;  // still being built
+    const WindowFit fit = FitMainWindow(size());
+    Panel1->setFixedHeight(fit.headerHeight);
+    Button3->setFixedSize(fit.menuButton);
+    Button3->setIconSize(QSize(fit.menuIconSize, fit.menuIconSize));
+    Panel2->setFixedHeight(fit.filterHeight);
+    GroupBox3->setFullLayout(fit.fullSearch);
+    GroupBox3->setGroupWidth(fit.searchWidth);
+    TGifResim *indicators[] = {gifstokara, gifyeniler, gifkampanyali, gifduyuru, gifekstre, gifoncekiler, gifdosyalar};
+    for (int i = 0; i < 7; ++i)
+        if (indicators[i])
+            indicators[i]->setGeometry(fit.busyOrigin.x() + (i % 4) * 40, fit.busyOrigin.y() + (i / 4) * 40, 32, 32);
+    musteritus->setGeometry(fit.customerButton);
+    musteritus->setText(fit.customerButtonText ? QStringLiteral("Başka Cari Seç") : QString());
+    GridPanel1->layout()->setContentsMargins(0, fit.headerHeight >= 100 ? 4 : 1, 0, fit.headerHeight >= 100 ? 4 : 1);
+    if (legendCaption_) legendCaption_->setVisible(fit.legendCaption);
+    if (Panel3) Panel3->setVisible(fit.legend);
+    if (Panel5) Panel5->setVisible(fit.ticker);
     FitLogo();
 }
 

@@ -71,10 +71,12 @@ public:
     void G1Click();
     // Adapts the window to the user type (runs once after sign-in).
     void AdaptToUserType(int userType);
-    // Filter layout by window height: the search group's full layout (the
-    // three lists and four check boxes) only when the window is at least
-    // 700 pixels high.
+    // Fits the header, the filter strip, the legend and the ticker to the
+    // window's size (the rules in app/windowfit.h): the search group's full
+    // layout (the three lists and four check boxes) only when the window is
+    // at least 700 pixels high and 940 wide, and so on.
     void LayoutFilterPanel();
+    void ApplyWindowFit();
     void FitLogo();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -156,6 +158,8 @@ public:
     QRect SearchBannerPlace() const;
     // How large the header's banner may be.
     QSize TopBannerRoom() const;
+    // Whether the window is high enough for the bottom banner above the ticker.
+    bool BottomBannerRoom() const;
 
     // ---- tabs ----
     PageControl *sPageControl1 = nullptr;
@@ -204,6 +208,7 @@ private:
     bool batchDone_ = false;
     bool closing_ = false;
     QHash<QString, QPointer<DataGrid>> gridViews_;
+    QLabel *legendCaption_ = nullptr;  // "Durum Açıklaması:", hidden where the window is narrow
 };
 
 }  // namespace tarsel

@@ -197,6 +197,7 @@ void BasketPage::buildSelectionStrip()
     p.setColor(QPalette::WindowText, QColor(0xd0, 0x10, 0x10));
     lbluyarbakiye->setPalette(p);
     lbluyarbakiye->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lbluyarbakiye->setWordWrap(true);  // two lines rather than a wider window
     h->addWidget(lbluyarbakiye, 1);
     connect(Button4, &QPushButton::clicked, this, [this] { ReportingErrors([this] { SelectAll(true); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { ReportingErrors([this] { SelectAll(false); }); });
@@ -218,7 +219,7 @@ void BasketPage::buildOrderPanel()
 
     boxkargo = new RadioGroup(QStringLiteral("Kargo Türleri"), Panel4, 4);
     boxkargo->setObjectName(QStringLiteral("boxkargo"));
-    boxkargo->setMinimumWidth(200);
+    boxkargo->setMinimumWidth(195);
     h->addWidget(boxkargo);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Kargo"), Panel4);
@@ -228,10 +229,12 @@ void BasketPage::buildOrderPanel()
     kv->setSpacing(2);
     kargocombo = new QComboBox(GroupBox1);
     kargocombo->setObjectName(QStringLiteral("kargocombo"));
-    kargocombo->setMinimumWidth(210);
+    kargocombo->setMinimumWidth(150);
     uyarikargo = new QLabel(GroupBox1);
     uyarikargo->setObjectName(QStringLiteral("uyarikargo"));
-    uyarikargo->setFixedSize(210, 59);
+    uyarikargo->setFixedHeight(59);
+    uyarikargo->setMinimumWidth(150);  // up to 210 where the window is wide
+    uyarikargo->setMaximumWidth(210);
     uyarikargo->setWordWrap(true);
     uyarikargo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette wp = uyarikargo->palette();
@@ -277,7 +280,7 @@ void BasketPage::buildOrderPanel()
                                                   {grandCaption, geneltoplaml}};
     for (int r = 0; r < 5; ++r) {
         tg->addWidget(rows[r].first, r, 0);
-        rows[r].second->setMinimumWidth(110);
+        rows[r].second->setMinimumWidth(75);
         tg->addWidget(rows[r].second, r, 1);
     }
     mh->addWidget(totals);
@@ -295,7 +298,7 @@ void BasketPage::buildOrderPanel()
     Button2->setAutoDefault(false);
     for (QPushButton *b : {Button1, Button2}) {
         b->setIconSize(QSize(24, 24));
-        b->setMinimumSize(150, 52);
+        b->setMinimumSize(125, 52);
         bv->addWidget(b);
     }
     h->addWidget(buttons);

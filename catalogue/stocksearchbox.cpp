@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tarsel {
 
 namespace {
@@ -110,6 +112,12 @@ void StockSearchBox::setFullLayout(bool full)
     lblIslemler->move(lblIslemler->x(), actionsTop);
     SpeedButton2->move(SpeedButton2->x(), actionsTop);
     SpeedButton1->move(SpeedButton1->x(), actionsTop);
+}
+
+void StockSearchBox::setGroupWidth(int width)
+{
+    resize(width, height());
+    araedit->resize(std::max(60, width - araedit->x() - 12), araedit->height());
 }
 
 void StockSearchBox::setListsEnabled(bool enabled)

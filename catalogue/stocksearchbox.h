@@ -41,6 +41,9 @@ public:
 
     // The full layout (`full` true) or the compact one.
     void setFullLayout(bool full);
+    // The group's width (690 in the full layout); the search box takes what
+    // the caption leaves.
+    void setGroupWidth(int width);
     // The three lists are disabled until the start-up batch has filled them.
     void setListsEnabled(bool enabled);
 

@@ -1,5 +1,6 @@
 #include "history/bakiyesiparisler.h"
 
+#include "controls/elidedlabel.h"
 #include "controls/numberbox.h"
 #include "grid/datagrid.h"
 #include "grid/gridicons.h"
@@ -40,7 +41,7 @@ QString Shortest(double v) { return QLocale().toString(v, 'f', QLocale::Floating
 
 QLabel *Value(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new ElidedLabel(parent);  // "…" rather than a window wider than the screen
     l->setObjectName(QLatin1String(name));
     return l;
 }

@@ -143,10 +143,22 @@ void BannerTicker::showBottomBanner(const QImage &picture)
     if (!m) return;
     // The ticker renders its item again with the new picture.
     m->Items().UnprepareAll();
-    m->setFixedHeight(picture.height());
-    m->show();
-    m->SetActive(true);
-    if (host_.Panel5) host_.Panel5->setFixedHeight(picture.height() + kTickerHeight);
+    bottomBannerShown_ = false;
+    fitBottomBanner();
+}
+
+void BannerTicker::fitBottomBanner()
+{
+    TRealTimeMarquee *m = host_.RealTimeMarquee1;
+    if (!m || bottomBanner_.isNull()) return;
+    const bool room = !host_.bottomBannerRoom || host_.bottomBannerRoom();
+    if (room == bottomBannerShown_ && m->isVisibleTo(m->parentWidget()) == room) return;
+    bottomBannerShown_ = room;
+    // Where the window is low, the text ticker keeps its place and the picture waits.
+    m->setFixedHeight(room ? bottomBanner_.height() : 0);
+    m->setVisible(room);
+    m->SetActive(room);
+    if (host_.Panel5) host_.Panel5->setFixedHeight((room ? bottomBanner_.height() : 0) + kTickerHeight);
 }
 
 void BannerTicker::RealTimeMarquee1DrawItem(TRealTimeMarquee *, TMarqueeItem *, QImage &bitmap)
@@ -156,6 +168,7 @@ void BannerTicker::RealTimeMarquee1DrawItem(TRealTimeMarquee *, TMarqueeItem *, 
 
 void BannerTicker::FitBanners()
 {
+    fitBottomBanner();
     if (TGifResim *gif = host_.GifResim1; gif && !gif->pictureSize().isEmpty()) {
         const QSize size =
             host_.topBannerRoom ? FitPictureSize(gif->pictureSize(), host_.topBannerRoom()) : gif->pictureSize();

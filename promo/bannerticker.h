@@ -45,6 +45,8 @@ struct BannerHost {
     // Place of the banner beside the search box, in its parent (the picture
     // is centred in it, scaled down when larger).
     std::function<QRect()> searchBannerPlace;
+    // Whether the window has room for the bottom banner (always when unset).
+    std::function<bool()> bottomBannerRoom;
     // Opens an address outside the program.
     std::function<bool(const QUrl &)> openUrl;
 };
@@ -80,9 +82,11 @@ private:
     void fetchPicture(const char *what, StreamMethod method, const std::function<void()> &emptyAction,
                       const std::function<void(const QByteArray &)> &showAction);
     void showBottomBanner(const QImage &picture);
+    void fitBottomBanner();  // shows or hides the bottom banner by the window's room
 
     BannerHost host_;
     QImage bottomBanner_;
+    bool bottomBannerShown_ = false;
     int linksOpened_ = 0;
     int linksRefused_ = 0;
 };

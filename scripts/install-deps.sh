@@ -18,6 +18,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev libpq-dev
   libcurl4-openssl-dev libssl-dev openssl libsodium-dev
   fonts-dejavu-core fonts-dejavu-extra curl
+  libcanberra-dev libudev-dev
   dpkg-dev file
   nginx  # HTTP proxy core (upstream, WebSocket upgrade, TLS); scripts/multi-instance.sh runs its own
 )

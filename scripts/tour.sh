@@ -4,11 +4,16 @@
 # window), and saves a PNG of every window and tab it reaches.
 #
 #   scripts/tour.sh OUT_DIR            (uses build/bin, or $TARSEL_BUILD/bin)
+#   TOUR_SIZES="800x600 1024x768 1366x768 1920x1080" scripts/tour.sh OUT_DIR
+#   TOUR_SIZES="800x600" TOUR_FULL=0 scripts/tour.sh OUT_DIR   (the sizes only)
 #
 # OUT_DIR/<RUN>/NN-name.png and OUT_DIR/<RUN>/tour.txt for the runs BAYI (type
 # 3), BAYI4 (type 4), SATIS (type 1), TEMSILCI (type 2), BILINMEYEN (a machine
 # the server does not know: the request page) and GUNCELLEME (the server
-# expects version 7: the self-update). Exits non-zero when a run fails.
+# expects version 7: the self-update), on a screen of 1366 x 768. For each
+# size in TOUR_SIZES a short run of SATIS (the main window, each tab, the main
+# menu, Qt's save dialog and an edit box's menu) goes to OUT_DIR/size-WxH;
+# TOUR_FULL=0 leaves the full runs out. Exits non-zero when a run fails.
 set -euo pipefail
 
 OUT=${1:?usage: scripts/tour.sh OUT_DIR}
@@ -34,11 +39,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A screen of a common laptop size for the headless client.
-cat > "$WORK/screen.json" <<JSON
-{"screens":[{"name":"tour","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}
+# The headless client's screen: screen WIDTH HEIGHT (a common laptop size,
+# 1366 x 768, unless a run asks for another).
+screen() {
+  cat > "$WORK/screen-$1x$2.json" <<JSON
+{"screens":[{"name":"tour","x":0,"y":0,"width":$1,"height":$2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}
 JSON
-export QT_QPA_PLATFORM="offscreen:configfile=$WORK/screen.json"
+  export QT_QPA_PLATFORM="offscreen:configfile=$WORK/screen-$1x$2.json"
+}
+screen 1366 768
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 
@@ -69,8 +78,9 @@ if [ -z "$RAW_ID" ]; then
   exit 2
 fi
 
-# run NAME TYPED_USER MACHINE_ID [DOWNLOAD_URL]
+# run NAME TYPED_USER MACHINE_ID [DOWNLOAD_URL]   (options for the client in RUN_ARGS)
 FAILED=0
+RUN_ARGS=()
 run() {
   local name=$1 user=$2 machine=$3 download=${4:-${WEB}download/latest}
   local conf=$WORK/$name.conf home=$WORK/home-$name
@@ -89,7 +99,7 @@ CONF
   local rc=0
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
   TARSEL_CONFIG=$conf timeout 180 "$CLIENT" --tour "$OUT/$name" --tour-user "$user" --tour-password 1234 \
-    > "$WORK/$name.out" 2>&1 || rc=$?
+    "${RUN_ARGS[@]}" > "$WORK/$name.out" 2>&1 || rc=$?
   if [ "$rc" -ne 0 ]; then
     echo "tour: $name ended with exit code $rc" >&2
     tail -20 "$WORK/$name.out" >&2
@@ -97,15 +107,30 @@ CONF
   fi
 }
 
-run BAYI BAYI DEMO-BAYI
-run BAYI4 BAYI4 DEMO-BAYI4
-run SATIS SATIS DEMO-SATIS
-run TEMSILCI TEMSILCI DEMO-TEMSILCI
-run BILINMEYEN BAYI TOUR-UNKNOWN-PC
-# The server expects version 7 from BAYI4 from now on: the self-update
-# downloads the demo installer (which only notes that it ran) and ends.
-sqlite3 "$DATA/tarsel.db" "UPDATE users SET versiyon = 7 WHERE adi = 'BAYI4';"
-run GUNCELLEME BAYI4 DEMO-BAYI4
+# The short runs, one per screen size.
+for size in ${TOUR_SIZES:-}; do
+  if ! [[ $size =~ ^([0-9]+)x([0-9]+)$ ]]; then
+    echo "tour: screen size '$size' is not WIDTHxHEIGHT" >&2
+    exit 2
+  fi
+  screen "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+  RUN_ARGS=(--tour-short)
+  run "size-$size" SATIS DEMO-SATIS
+done
+RUN_ARGS=()
+screen 1366 768
+
+if [ "${TOUR_FULL:-1}" != 0 ]; then
+  run BAYI BAYI DEMO-BAYI
+  run BAYI4 BAYI4 DEMO-BAYI4
+  run SATIS SATIS DEMO-SATIS
+  run TEMSILCI TEMSILCI DEMO-TEMSILCI
+  run BILINMEYEN BAYI TOUR-UNKNOWN-PC
+  # The server expects version 7 from BAYI4 from now on: the self-update
+  # downloads the demo installer (which only notes that it ran) and ends.
+  sqlite3 "$DATA/tarsel.db" "UPDATE users SET versiyon = 7 WHERE adi = 'BAYI4';"
+  run GUNCELLEME BAYI4 DEMO-BAYI4
+fi
 
 echo "tour: PNG files in $OUT"
 exit $FAILED

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include <libudev.h>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <pwd.h>
@@ -66,24 +68,6 @@ QString serialFromVpdPage80(const QByteArray &page)
     return QString::fromLatin1(page.mid(4, std::min<qsizetype>(len, page.size() - 4)));
 }
 
-QString serialFromUdev(const QString &udevRoot, const QString &devDir)
-{
-    const QString majMin = QString::fromLatin1(readSmallFile(devDir + QLatin1String("/dev"))).trimmed();
-    if (majMin.isEmpty() || udevRoot.isEmpty()) return {};
-    QFile f(udevRoot + QLatin1String("/b") + majMin);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    static const QByteArray kKey = "E:ID_SERIAL_SHORT=";
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine(4096);
-        if (line.startsWith(kKey)) {
-            QByteArray v = line.mid(kKey.size());
-            while (v.endsWith('\n') || v.endsWith('\r')) v.chop(1);
-            return QString::fromUtf8(v);
-        }
-    }
-    return {};
-}
-
 QStringList sortedEntries(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
@@ -132,7 +116,7 @@ QString NormaliseAliasKey(const QString &key)
     return k;
 }
 
-QString FirstDiskSerial(const QString &sysRoot, const QString &udevRoot)
+QString FirstDiskSerial(const QString &sysRoot, const DiskProperty &udevProperty)
 {
     const QString blockDir = sysRoot + QLatin1String("/block");
     for (const QString &name : sortedEntries(blockDir)) {
@@ -153,7 +137,7 @@ QString FirstDiskSerial(const QString &sysRoot, const QString &udevRoot)
             const QString s = NormaliseSerial(c);
             if (!s.isEmpty()) return s;
         }
-        return NormaliseSerial(serialFromUdev(udevRoot, devDir));
+        return udevProperty ? NormaliseSerial(udevProperty(name, "ID_SERIAL_SHORT")) : QString();
     }
     return {};
 }
@@ -209,16 +193,31 @@ QString FinishComputerId(const QString &id, const AliasTable &aliases)
     return result;
 }
 
-QString ComputeComputerId(const QString &sysRoot, const QString &udevRoot, const AliasTable &aliases)
+DiskProperty UdevDiskProperty()
 {
-    QString id = FirstDiskSerial(sysRoot, udevRoot);
+    return [](const QString &blockName, const char *key) -> QString {
+        udev *u = udev_new();
+        if (!u) return {};
+        QString value;
+        if (udev_device *d = udev_device_new_from_subsystem_sysname(u, "block", blockName.toUtf8().constData())) {
+            if (const char *v = udev_device_get_property_value(d, key)) value = QString::fromUtf8(v);
+            udev_device_unref(d);
+        }
+        udev_unref(u);
+        return value;
+    };
+}
+
+QString ComputeComputerId(const QString &sysRoot, const DiskProperty &udevProperty, const AliasTable &aliases)
+{
+    QString id = FirstDiskSerial(sysRoot, udevProperty);
     if (id.isEmpty()) id = trimControl(FirstAdapterAddress(sysRoot));
     return FinishComputerId(id, aliases);
 }
 
 QString GetComputerId()
 {
-    return ComputeComputerId(QStringLiteral("/sys"), QStringLiteral("/run/udev/data"),
+    return ComputeComputerId(QStringLiteral("/sys"), UdevDiskProperty(),
                              Deployment().aliases);
 }
 

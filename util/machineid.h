@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace tarsel {
 
 // Identifier -> fixed identifier. An identifier found as a key is replaced by
@@ -36,15 +38,24 @@ QString GetLocalIPv4();
 // ---------------------------------------------------------------------------
 // Building blocks, exposed so that tests can feed fake system trees.
 
-// The identifier computed from a sysfs root (normally "/sys") and a udev
-// database root (normally "/run/udev/data"), then passed through `aliases`.
-QString ComputeComputerId(const QString &sysRoot, const QString &udevRoot,
-                          const AliasTable &aliases);
+// A property of a block device as udev recorded it ("ID_SERIAL_SHORT"),
+// by the device's name under /sys/block ("sda"); empty when unknown.
+using DiskProperty = std::function<QString(const QString &blockName, const char *key)>;
+
+// udev's own answer, through libudev.
+DiskProperty UdevDiskProperty();
+
+// The identifier computed from a sysfs root (normally "/sys") and udev's
+// device properties (normally UdevDiskProperty()), then passed through
+// `aliases`.
+QString ComputeComputerId(const QString &sysRoot, const DiskProperty &udevProperty, const AliasTable &aliases);
 
 // Serial number of the first physical disk under <sysRoot>/block, with the
 // letters a-z in capitals and spaces/control characters trimmed at both ends.
 // Empty when there is no physical disk or it reports no serial.
-QString FirstDiskSerial(const QString &sysRoot, const QString &udevRoot);
+// The disk's own serial attributes in sysfs come first, udev's
+// ID_SERIAL_SHORT after them (the order an identifier was always computed in).
+QString FirstDiskSerial(const QString &sysRoot, const DiskProperty &udevProperty);
 
 // Address of the first network adapter under <sysRoot>/class/net as six
 // upper-case hex byte pairs joined by "-". Adapters backed by hardware come

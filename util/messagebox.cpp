@@ -4,16 +4,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <canberra.h>
 
 namespace tarsel {
 
@@ -191,7 +195,7 @@ QString KindSoundName(MsgKind kind)
     case MsgKind::Warning: return QStringLiteral("dialog-warning");
     case MsgKind::Error: return QStringLiteral("dialog-error");
     case MsgKind::Information: return QStringLiteral("dialog-information");
-    case MsgKind::Confirmation: return QStringLiteral("dialog-question");
+    case MsgKind::Confirmation: return QStringLiteral("message");
     case MsgKind::Custom: return {};
     }
     return {};
@@ -212,19 +216,63 @@ MsgButton EscapeButtonFor(MsgButtons buttons)
     return closing == 1 ? only : MsgButton::None;
 }
 
+EventSoundSettings ReadEventSoundSettings(const QString &gtkSettingsFile)
+{
+    EventSoundSettings out;
+    if (gtkSettingsFile.isEmpty() || !QFileInfo::exists(gtkSettingsFile)) return out;
+    QSettings ini(gtkSettingsFile, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Settings"));
+    const QString theme = ini.value(QStringLiteral("gtk-sound-theme-name")).toString().trimmed();
+    if (!theme.isEmpty()) out.themeName = theme;
+    const QString enable = ini.value(QStringLiteral("gtk-enable-event-sounds")).toString().trimmed().toLower();
+    if (enable == QLatin1String("0") || enable == QLatin1String("false")) out.enabled = false;
+    return out;
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSound, "tarsel.sound")
+
+// One sound context for the process, opened at the first sound; null when
+// there is no sound system (a headless machine): the sounds then stay silent.
+ca_context *soundContext()
+{
+    static ca_context *const context = []() -> ca_context * {
+        const EventSoundSettings settings = ReadEventSoundSettings(
+            QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("gtk-3.0/settings.ini")));
+        ca_context *c = nullptr;
+        int rc = ca_context_create(&c);
+        if (rc < 0) {
+            qCDebug(lcSound) << "no sound context:" << ca_strerror(rc);
+            return nullptr;
+        }
+        const QByteArray theme = settings.themeName.toUtf8();
+        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Tarsel Otomotiv B2B", CA_PROP_APPLICATION_ID,
+                                "tr.com.tarsel.b2b", CA_PROP_CANBERRA_XDG_THEME_NAME, theme.constData(),
+                                CA_PROP_CANBERRA_ENABLE, settings.enabled ? "1" : "0", nullptr);
+        rc = ca_context_open(c);
+        if (rc < 0) {
+            qCDebug(lcSound) << "no sound output, message sounds stay silent:" << ca_strerror(rc);
+            ca_context_destroy(c);
+            return nullptr;
+        }
+        return c;
+    }();
+    return context;
+}
+
+}  // namespace
+
 void PlayKindSound(MsgKind kind)
 {
     const QString name = KindSoundName(kind);
     if (name.isEmpty()) return;
-    static const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
-    if (player.isEmpty()) return;
-    QProcess p;
-    p.setProgram(player);
-    p.setArguments({QStringLiteral("-i"), name});
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.startDetached();
+    ca_context *c = soundContext();
+    if (!c) return;
+    // Played by the sound server; the call returns at once.
+    const int rc = ca_context_play(c, 0, CA_PROP_EVENT_ID, name.toUtf8().constData(), CA_PROP_MEDIA_ROLE, "event",
+                                   nullptr);
+    if (rc < 0) qCDebug(lcSound) << "sound" << name << "not played:" << ca_strerror(rc);
 }
 
 int ShowMessageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext,

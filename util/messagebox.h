@@ -64,9 +64,21 @@ enum MsgResult : int {
 int ShowMessageBox(const QString &text, MsgKind kind, MsgButtons buttons, int helpContext,
                    MsgButton defaultButton, QWidget *parent = nullptr);
 
-// Plays the kind's desktop event sound, if the desktop has a sound player
-// ("canberra-gtk-play"); otherwise nothing (no beep). Returns immediately.
+// Plays the kind's desktop event sound in the process (libcanberra), from
+// the desktop's sound theme; muted where the desktop turned event sounds
+// off. Without a sound system nothing is heard (no beep) and the reason goes
+// to the debug log. Returns immediately.
 void PlayKindSound(MsgKind kind);
+
+// The desktop's event sound settings as GTK programs keep them
+// (gtk-3.0/settings.ini: gtk-sound-theme-name, gtk-enable-event-sounds);
+// the defaults where the file or a key is missing.
+struct EventSoundSettings {
+    QString themeName = QStringLiteral("freedesktop");
+    bool enabled = true;
+    bool operator==(const EventSoundSettings &) const = default;
+};
+EventSoundSettings ReadEventSoundSettings(const QString &gtkSettingsFile);
 
 // Title of the dialog for a kind ("Uyarı", "Hata", "Bilgi", "Soru"; the
 // application's display name for Custom).
@@ -78,7 +90,9 @@ QString ButtonCaption(MsgButton button);
 // Result of a button (6 for Yes, ...); kResultNone for Help and None.
 int ButtonResult(MsgButton button);
 
-// The freedesktop sound name played for a kind; empty for Custom.
+// The sound theme's event id played for a kind ("dialog-warning",
+// "dialog-error", "dialog-information", "message" for a question); empty
+// for Custom.
 QString KindSoundName(MsgKind kind);
 
 // The button Escape and the close box stand for (rule above); None when

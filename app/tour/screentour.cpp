@@ -38,8 +38,8 @@ void PostText(QWidget *w, const QString &text)
 
 void ClickTab(TForm1 *f, QWidget *page)
 {
-    QTabBar *bar = f->sPageControl1->tabBar();
-    PostClick(bar, bar->tabRect(f->sPageControl1->indexOf(page)).center());
+    WrappingTabBar *bar = f->sPageControl1->wrappingTabBar();
+    PostClick(bar, bar->rowTabRect(f->sPageControl1->indexOf(page)).center());
 }
 
 ScreenTour::ScreenTour(TForm1 &form, Save save, QObject *parent)

@@ -34,8 +34,8 @@ template <class T> T *Modal() { return qobject_cast<T *>(QApplication::activeMod
 
 void ClickTab(TForm1 *f, QWidget *page)
 {
-    QTabBar *bar = f->sPageControl1->tabBar();
-    TourDriver::Click(bar, bar->tabRect(f->sPageControl1->indexOf(page)).center());
+    WrappingTabBar *bar = f->sPageControl1->wrappingTabBar();
+    TourDriver::Click(bar, bar->rowTabRect(f->sPageControl1->indexOf(page)).center());
 }
 
 // The first statement row whose movement opens `kind`, -1 when none.

@@ -12,7 +12,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTextStream>
 #include <QToolButton>
@@ -342,15 +346,15 @@ void TourDriver::runMainWindowTour()
     };
 
     steps->push_back(simple([this, f] { save(f, QStringLiteral("ana-pencere")); }));
-    QTabBar *bar = f->sPageControl1->tabBar();
+    WrappingTabBar *bar = f->sPageControl1->wrappingTabBar();
     for (int i = 0; i < bar->count(); ++i) {
         if (!bar->isTabVisible(i)) continue;
-        steps->push_back(simple([bar, i] { Click(bar, bar->tabRect(i).center()); }));
+        steps->push_back(simple([bar, i] { Click(bar, bar->rowTabRect(i).center()); }));
         steps->push_back(simple([this, f, i] {
             save(f, QStringLiteral("sekme-") + f->sPageControl1->widget(i)->objectName());
         }));
     }
-    steps->push_back(simple([bar] { Click(bar, bar->tabRect(0).center()); }));
+    steps->push_back(simple([bar] { Click(bar, bar->rowTabRect(0).center()); }));
     // The main menu of the header's split button.
     steps->push_back(simple([f] { Click(f->Button3, QPoint(f->Button3->width() / 3, f->Button3->height() / 2)); }));
     steps->push_back(simple([this] {
@@ -361,9 +365,53 @@ void TourDriver::runMainWindowTour()
             fail(QStringLiteral("the main menu did not open"));
         }
     }));
-    for (const Screens &screens : screens_)
-        steps->push_back(runScreens(screens));
-    if (f->musteritus->isVisible()) {
+    // Qt's own save dialog and an edit box's menu: Qt's texts must be Turkish.
+    steps->push_back(simple([this, f] {
+        auto *d = new QFileDialog(f, QStringLiteral("Kaydet"),
+                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                  QStringLiteral("Excel (*.xlsx)"));
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setOption(QFileDialog::DontUseNativeDialog);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->selectFile(QStringLiteral("Stok Listesi.xlsx"));
+        d->show();
+        qtWindow_ = d;
+    }));
+    steps->push_back(simple([this] {
+        QWidget *d = qtWindow_;
+        if (!d) return fail(QStringLiteral("the save dialog did not open"));
+        save(d, QStringLiteral("kaydet-penceresi"));
+        QStringList english;
+        if (auto *box = d->findChild<QDialogButtonBox *>())
+            for (QAbstractButton *b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')) == QLatin1String("Save")) english << b->text();
+        for (QLabel *l : d->findChildren<QLabel *>())
+            if (l->text().remove(QLatin1Char('&')).startsWith(QLatin1String("File name"))) english << l->text();
+        d->close();
+        if (!english.isEmpty()) fail(QStringLiteral("Qt's texts are English in the save dialog: ") + english.join(", "));
+    }));
+    steps->push_back(simple([this, f] {
+        QMenu *m = f->araedit->createStandardContextMenu();
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(f->araedit->mapToGlobal(QPoint(20, f->araedit->height())));
+        qtWindow_ = m;
+    }));
+    steps->push_back(simple([this] {
+        auto *m = qobject_cast<QMenu *>(qtWindow_.data());
+        if (!m) return fail(QStringLiteral("the edit box's menu did not open"));
+        save(m, QStringLiteral("duzenleme-menusu"));
+        QStringList english;
+        for (QAction *a : m->actions())
+            if (a->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Undo")) ||
+                a->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Paste")))
+                english << a->text();
+        m->close();
+        if (!english.isEmpty()) fail(QStringLiteral("Qt's texts are English in the edit menu: ") + english.join(", "));
+    }));
+    if (!shortRun_)
+        for (const Screens &screens : screens_)
+            steps->push_back(runScreens(screens));
+    if (!shortRun_ && f->musteritus->isVisible()) {
         steps->push_back(simple([f] { Click(f->musteritus); }));  // the console is taken by tick()
         steps->push_back(whenIdle([this, f] { save(f, QStringLiteral("cari-degisti")); }));
     }

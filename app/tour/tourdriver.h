@@ -34,6 +34,10 @@ public:
     TourDriver(QString outDir, QString user, QString password, QObject *parent = nullptr);
 
     void setMainWindow(TForm1 *form) { form_ = form; }
+    // The short run (for every screen size): the main window, each tab, the
+    // main menu, Qt's save dialog and an edit box's menu, then the exit; the
+    // added screens and the customer switch are left out.
+    void setShortRun(bool on) { shortRun_ = on; }
     void start();
 
     // Screens another module adds to the tour, visited after the main
@@ -78,6 +82,8 @@ private:
     int counter_ = 0;
     bool busy_ = false;  // a timed step sequence is running
     bool signInTyped_ = false;
+    bool shortRun_ = false;
+    QPointer<QWidget> qtWindow_;  // Qt's own window being pictured (save dialog, edit menu)
     bool mainTourStarted_ = false;
     bool screensRunning_ = false;  // an added module's screens are being visited
     std::vector<Screens> screens_;

@@ -31,6 +31,8 @@ TEST(Tour, EveryRunSavesItsWindowsAsRealPictures)
     QProcess tour;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TARSEL_BUILD"), QStringLiteral(TARSEL_BUILD_DIR));
+    // Short runs at the other common screen sizes (the full runs are at 1366 x 768).
+    env.insert(QStringLiteral("TOUR_SIZES"), QStringLiteral("800x600 1024x768 1920x1080"));
     tour.setProcessEnvironment(env);
     tour.setProcessChannelMode(QProcess::MergedChannels);
     tour.start(QStringLiteral("bash"), {QStringLiteral(TARSEL_TOUR_SCRIPT), out.path()});
@@ -64,6 +66,13 @@ TEST(Tour, EveryRunSavesItsWindowsAsRealPictures)
         {"BAYI", {"cari-ekstre", "evrak-fatura", "evrak-tahsilat", "bakiyeler", "bakiye-degistir", "bakiyeler-pencere"}},
         {"SATIS", {"cari-ekstre", "evrak-fatura", "evrak-tahsilat", "bakiyeler", "bakiye-degistir", "bakiyeler-pencere"}},
         {"TEMSILCI", {"bakiyeler", "fiyat-degistir"}},
+        // Qt's own windows, in Turkish (the tour fails the run otherwise).
+        {"BAYI", {"kaydet-penceresi", "duzenleme-menusu"}},
+        // Every screen size: each tab reached by a click, the menu open.
+        {"size-800x600", {"cari-secimi", "ana-pencere", "sekme-sstoklistesi", "sekme-ssepet", "sekme-tabdosyalar",
+                          "sekme-iletisim", "ana-menu", "kaydet-penceresi", "duzenleme-menusu"}},
+        {"size-1024x768", {"ana-pencere", "sekme-tabdosyalar", "sekme-iletisim", "ana-menu", "kaydet-penceresi"}},
+        {"size-1920x1080", {"ana-pencere", "sekme-iletisim", "ana-menu", "kaydet-penceresi"}},
     };
     for (const auto &r : runs) {
         SCOPED_TRACE(r.run);
@@ -79,6 +88,22 @@ TEST(Tour, EveryRunSavesItsWindowsAsRealPictures)
         // The BAYI4 run has no campaign tab.
         if (QLatin1String(r.run) == QLatin1String("BAYI4")) {
             for (const QString &f : files) EXPECT_FALSE(f.contains(QStringLiteral("skampanyali")));
+        }
+        // The main window fills the screen of its run (less the few pixels of
+        // the window's frame) and is never larger than it.
+        const QString run = QLatin1String(r.run);
+        if (run.startsWith(QLatin1String("size-"))) {
+            const QStringList wh = run.mid(5).split(QLatin1Char('x'));
+            const QSize screen(wh[0].toInt(), wh[1].toInt());
+            for (const QString &f : files) {
+                const QString name = f.mid(3);
+                if (name != QLatin1String("ana-pencere.png") && !name.startsWith(QLatin1String("sekme-"))) continue;
+                const QSize window = QImage(dir.filePath(f)).size();
+                EXPECT_LE(window.width(), screen.width()) << f.toStdString();
+                EXPECT_LE(window.height(), screen.height()) << f.toStdString();
+                EXPECT_GE(window.width(), screen.width() - 8) << f.toStdString();
+                EXPECT_GE(window.height(), screen.height() - 8) << f.toStdString();
+            }
         }
         for (const QString &f : files) {
             SCOPED_TRACE(f.toStdString());

@@ -4,7 +4,9 @@
 // the program are intercepted through the EndProcess hook.
 
 #include "app/mainwindow.h"
+#include "catalogue/stocksearchbox.h"
 #include "controls/badgetabstyle.h"
+#include "controls/elidedlabel.h"
 #include "controls/pagecontrol.h"
 #include "controls/webpage/webpage.h"
 #include "grid/datagrid.h"
@@ -645,6 +647,61 @@ TEST_F(AppWindows, ConsoleReportIsSavedInTheDocumentsFolderAndOpened)
     QFile::remove(file);
     c.C1->trigger();
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// ------------------------------------------------------------ screen sizes
+
+// At 800 x 600 the window fits: every tab and the menu button inside it, the
+// header line elided beside the menu button; at 1920 x 1080 one row of tabs.
+TEST(WindowSizes, EveryTabAndTheMenuFitAt800x600AndOneRowAt1920)
+{
+    TForm1 form;
+    form.saticilbl->setText(QStringLiteral("Ayşe Yılmazoğlu Karamanlıoğulları Telefonu: 0 532 555 44 33 email: "
+                                           "ayse.yilmazoglu@bayi-ornek-otomotiv.com.tr"));
+    form.musteritus->show();  // sales staff have it
+    form.resize(800, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    const QSize minimum = form.minimumSizeHint().expandedTo(form.minimumSize());
+    EXPECT_LE(minimum.width(), 800);
+    EXPECT_LE(minimum.height(), 600);
+    ASSERT_EQ(form.size(), QSize(800, 600));
+
+    const QRect window = form.rect();
+    auto inWindow = [&](QWidget *w, const QRect &r) { return QRect(w->mapTo(&form, r.topLeft()), r.size()); };
+    WrappingTabBar *bar = form.sPageControl1->wrappingTabBar();
+    EXPECT_EQ(bar->rowCount(), 2);
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i)) continue;
+        const QRect r = inWindow(bar, bar->rowTabRect(i));
+        EXPECT_TRUE(window.contains(r)) << "tab " << i;
+        EXPECT_TRUE(bar->rect().contains(bar->rowTabRect(i))) << "tab " << i << " inside its bar";
+    }
+    const QRect menu = inWindow(form.Button3, form.Button3->rect());
+    EXPECT_TRUE(window.contains(menu));
+    EXPECT_TRUE(form.Panel1->rect().contains(form.Button3->geometry())) << "the menu button fits the header";
+    EXPECT_EQ(form.Panel1->height(), 50);
+    const QRect line = inWindow(form.saticilbl, form.saticilbl->rect());
+    EXPECT_FALSE(line.intersects(menu)) << "the header line stays left of the menu button";
+    EXPECT_TRUE(window.contains(line));
+    const QString shown = static_cast<ElidedLabel *>(form.saticilbl)->shownText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(form.saticilbl->fontMetrics().horizontalAdvance(shown), form.saticilbl->width());
+    EXPECT_EQ(form.saticilbl->text().left(4), QStringLiteral("Ayşe")) << "the text itself stays whole";
+    EXPECT_TRUE(window.contains(inWindow(form.musteritus, form.musteritus->rect())));
+    EXPECT_TRUE(window.contains(inWindow(form.araedit, form.araedit->rect())));
+    EXPECT_FALSE(inWindow(form.musteritus, form.musteritus->rect())
+                     .intersects(inWindow(form.GroupBox3, form.GroupBox3->rect())));
+
+    form.resize(1920, 1080);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->rowCount(), 1);
+    EXPECT_EQ(bar->height(), 45);
+    EXPECT_EQ(form.Panel1->height(), 100);
+    EXPECT_EQ(form.musteritus->text(), QStringLiteral("Başka Cari Seç"));
+    EXPECT_FALSE(inWindow(form.saticilbl, form.saticilbl->rect()).intersects(inWindow(form.Button3, form.Button3->rect())));
+    form.hide();
 }
 
 // ------------------------------------------------------------ set-up

@@ -29,7 +29,7 @@ QString WriteClientSettings(const QString &dir, const ServerProcess &server, con
 
 QString WriteClientSettings(const QString &dir, quint16 port, quint16 webPort, const QString &machine)
 {
-    const QString rawId = ComputeComputerId(QStringLiteral("/sys"), QStringLiteral("/run/udev/data"), {});
+    const QString rawId = ComputeComputerId(QStringLiteral("/sys"), UdevDiskProperty(), {});
     if (rawId.isEmpty()) {
         std::fprintf(stderr, "this machine has no computer identifier\n");
         return {};

@@ -1,6 +1,7 @@
 #include "tests/support/realwindows.h"
 
 #include "controls/badgetabstyle.h"
+#include "controls/pagecontrol.h"
 #include "grid/datagrid.h"
 #include "grid/gridmodel.h"
 #include "remote/application.h"
@@ -112,7 +113,11 @@ void SignInAs(const char *user)
 void ClickTab(QTabWidget *tabs, QWidget *page)
 {
     QTabBar *bar = tabs->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+    const int index = tabs->indexOf(page);
+    // The main window's bar lays its tabs in rows of its own.
+    const auto *rows = qobject_cast<WrappingTabBar *>(bar);
+    const QRect r = rows ? rows->rowTabRect(index) : bar->tabRect(index);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
 }
 
 void DoubleClickRow(DataGrid *grid, int sourceRow, const QString &column)

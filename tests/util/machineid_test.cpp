@@ -1,9 +1,10 @@
-// Computer identifier from fake sysfs / udev trees, and the name rules.
+// Computer identifier from fake sysfs trees and udev properties, and the name rules.
 
 #include "util/machineid.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,13 +17,19 @@ using namespace tarsel;
 
 namespace {
 
-// A fake /sys and /run/udev/data in a temporary folder.
+// A fake /sys in a temporary folder, and what udev would answer about its disks.
 class FakeSystem {
 public:
     FakeSystem() { EXPECT_TRUE(dir_.isValid()); }
 
     QString sysRoot() const { return dir_.path() + QLatin1String("/sys"); }
-    QString udevRoot() const { return dir_.path() + QLatin1String("/udev"); }
+    // udev's properties of the fake disks, by block device name.
+    DiskProperty udev() const
+    {
+        return [props = udevProps_](const QString &name, const char *key) {
+            return props.value(name + QLatin1Char('/') + QLatin1String(key));
+        };
+    }
 
     void write(const QString &relative, const QByteArray &content)
     {
@@ -39,7 +46,7 @@ public:
         QByteArray deviceSerial{};  // device/serial
         QByteArray vpd80{};         // device/vpd_pg80
         QByteArray devNumber = "8:0";
-        QByteArray udevSerial{};    // E:ID_SERIAL_SHORT in the udev database
+        QByteArray udevSerial{};    // udev's ID_SERIAL_SHORT
         bool removable = false;
         bool hasDevice = true;
     };
@@ -54,10 +61,10 @@ public:
         if (!d.serial.isNull()) write(base + QLatin1String("/serial"), d.serial);
         if (!d.deviceSerial.isNull()) write(base + QLatin1String("/device/serial"), d.deviceSerial);
         if (!d.vpd80.isNull()) write(base + QLatin1String("/device/vpd_pg80"), d.vpd80);
-        if (!d.udevSerial.isNull())
-            write(QLatin1String("udev/b") + QString::fromLatin1(d.devNumber),
-                  "S:disk/by-id/whatever\nE:ID_TYPE=disk\nE:ID_SERIAL_SHORT=" + d.udevSerial +
-                      "\nE:ID_SERIAL=Model_" + d.udevSerial + "\n");
+        if (!d.udevSerial.isNull()) {
+            udevProps_.insert(d.name + QLatin1String("/ID_SERIAL_SHORT"), QString::fromUtf8(d.udevSerial));
+            udevProps_.insert(d.name + QLatin1String("/ID_SERIAL"), QLatin1String("Model_") + d.udevSerial);
+        }
     }
 
     struct Adapter {
@@ -80,6 +87,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QHash<QString, QString> udevProps_;
 };
 
 QByteArray vpdPage80(const QByteArray &serial)
@@ -105,7 +113,7 @@ TEST_P(ComputerIdTest, Computes)
 {
     FakeSystem sys;
     GetParam().build(sys);
-    EXPECT_EQ(ComputeComputerId(sys.sysRoot(), sys.udevRoot(), GetParam().aliases), GetParam().expected);
+    EXPECT_EQ(ComputeComputerId(sys.sysRoot(), sys.udev(), GetParam().aliases), GetParam().expected);
 }
 
 const QString kZeros = QStringLiteral("00-00-00-00-00-00");
@@ -125,17 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"serial from VPD page 0x80",
                [](FakeSystem &s) { s.addDisk({.name = "sda", .vpd80 = vpdPage80("  S3Z9NB0K123456  ")}); },
                {}, "S3Z9NB0K123456"},
-        IdCase{"serial from the udev database",
+        IdCase{"serial from udev",
                [](FakeSystem &s) {
                    s.addDisk({.name = "sda", .devNumber = "8:0", .udevSerial = "wd-xyz"});
                },
                {}, "WD-XYZ"},
-        IdCase{"sysfs serial wins over the udev database",
+        IdCase{"sysfs serial wins over udev's (the identifier of a disk stays what it was)",
                [](FakeSystem &s) {
                    s.addDisk({.name = "nvme0n1", .deviceSerial = "NVSERIAL", .devNumber = "259:0",
                               .udevSerial = "OTHER"});
                },
                {}, "NVSERIAL"},
+        IdCase{"udev's serial of another device is not this disk's",
+               [](FakeSystem &s) {
+                   s.addDisk({.name = "sda"});
+                   s.addDisk({.name = "loop0", .udevSerial = "LOOPSERIAL"});
+                   s.addAdapter({"eth0", 2, "00:1a:2b:3c:4d:5e"});
+               },
+               {}, "00-1A-2B-3C-4D-5E"},
         IdCase{"virtual devices skipped, first physical disk in name order",
                [](FakeSystem &s) {
                    s.addDisk({.name = "dm-0", .serial = "DM"});

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,12 +50,44 @@ TEST(MessageBoxTables, TitlesAndSounds)
         {MsgKind::Warning, "Uyarı", "dialog-warning"},
         {MsgKind::Error, "Hata", "dialog-error"},
         {MsgKind::Information, "Bilgi", "dialog-information"},
-        {MsgKind::Confirmation, "Soru", "dialog-question"},
+        {MsgKind::Confirmation, "Soru", "message"},
         {MsgKind::Custom, "Tarsel Otomotiv B2B Programı", ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(MessageKindTitle(c.kind), QString::fromUtf8(c.title));
         EXPECT_EQ(KindSoundName(c.kind), QString::fromLatin1(c.sound));
+    }
+}
+
+TEST(MessageBoxTables, EventSoundSettingsFromTheGtkSettingsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *name;
+        const char *contents;  // nullptr: no file
+        const char *theme;
+        bool enabled;
+    } cases[] = {
+        {"no file", nullptr, "freedesktop", true},
+        {"empty file", "", "freedesktop", true},
+        {"theme and sounds off", "[Settings]\ngtk-sound-theme-name=ubuntu\ngtk-enable-event-sounds=0\n", "ubuntu", false},
+        {"false as a word", "[Settings]\ngtk-enable-event-sounds=false\n", "freedesktop", false},
+        {"sounds on", "[Settings]\ngtk-enable-event-sounds=1\ngtk-sound-theme-name= \n", "freedesktop", true},
+        {"keys of another group", "[Other]\ngtk-enable-event-sounds=0\n", "freedesktop", true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("settings%1.ini").arg(n++));
+        if (c.contents) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.contents);
+        }
+        const EventSoundSettings s = ReadEventSoundSettings(path);
+        EXPECT_EQ(s.themeName, QString::fromLatin1(c.theme));
+        EXPECT_EQ(s.enabled, c.enabled);
     }
 }
 
