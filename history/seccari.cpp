@@ -107,8 +107,9 @@ Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
         b->setIcon(AppIcon(QLatin1String(d.icon)));
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        // 155 x 60 where the screen allows; narrower on small screens.
-        b->setMinimumSize(110, 60);
+        // 155 x 60 where the screen allows; narrower on small screens (the
+        // icon and a count still fit in 72: the window fits 800 pixels).
+        b->setMinimumSize(72, 60);
         b->setMaximumSize(155, 60);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QFont f = b->font();
@@ -127,7 +128,7 @@ Tseccari::Tseccari(QWidget *owner, DSConnection &bag, TSonucBilgisi &bilgim)
     NEdit1 = new QLineEdit(this);
     NEdit1->setObjectName(QStringLiteral("NEdit1"));
     MakeUpperCase(NEdit1);
-    NEdit1->setMinimumWidth(140);
+    NEdit1->setMinimumWidth(100);
     NEdit1->setMinimumHeight(30);
     QPalette ep = NEdit1->palette();
     ep.setColor(QPalette::Base, QColor(0xfd, 0xfb, 0xe6));
@@ -268,8 +269,13 @@ void Tseccari::FormShow()
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
     const QRect work = s->availableGeometry();
-    resize(qMax(400, work.width() - 100), qMax(300, work.height() - 100));
-    move(work.left() + 50, work.top() + 50);
+    // 50 pixels of the screen around it where there is room; on a small
+    // screen as much of it as its content needs, centred.
+    const QSize least = minimumSizeHint();
+    const int w = qMin(work.width(), qMax(least.width(), work.width() - 100));
+    const int h = qMin(work.height(), qMax(least.height(), work.height() - 100));
+    resize(w, h);
+    move(work.left() + (work.width() - w) / 2, work.top() + (work.height() - h) / 2);
 }
 
 bool Tseccari::eventFilter(QObject *watched, QEvent *event)
