@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -84,31 +85,57 @@ void JsonWriter::string(std::string_view s)
     writeString(s);
 }
 
-void JsonWriter::writeString(std::string_view s)
+namespace {
+
+// Bytes written escaped: control characters, quote and backslash; in
+// ASCII-only mode every byte of a multi-byte character too.
+constexpr std::array<std::uint8_t, 256> EscapeTable(bool asciiOnly)
+{
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[std::size_t(c)] = c < 0x20 || c == '"' || c == '\\' || (asciiOnly && c >= 0x80);
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kEscaped = EscapeTable(false), kEscapedAscii = EscapeTable(true);
+
+}  // namespace
+
+std::size_t JsonStringRoom(std::string_view s, bool asciiOnly)
+{
+    const auto &escape = asciiOnly ? kEscapedAscii : kEscaped;
+    std::size_t escaped = 0;
+    for (unsigned char c : s) escaped += escape[c];
+    return 2 + s.size() + 5 * escaped;
+}
+
+char *WriteJsonString(char *p, std::string_view s, bool asciiOnly)
 {
     static const char hex[] = "0123456789abcdef";
-    out_ += '"';
+    const auto &escape = asciiOnly ? kEscapedAscii : kEscaped;
+    *p++ = '"';
     std::size_t run = 0;  // start of the pending run of plain bytes
     auto flush = [&](std::size_t i) {
-        if (i > run) out_.append(s.data() + run, i - run);
+        std::memcpy(p, s.data() + run, i - run);
+        p += i - run;
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && (c < 0x80 || !ascii_)) continue;
+        if (!escape[c]) continue;
         flush(i);
+        *p++ = '\\';
         switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
         default:
             if (c < 0x20) {
-                out_ += "\\u00";
-                out_ += hex[c >> 4];
-                out_ += hex[c & 15];
+                std::memcpy(p, "u00", 3);
+                p += 3;
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
             } else {
                 // Non-ASCII in ASCII-only mode: decode one UTF-8 sequence.
                 char32_t cp = 0;
@@ -121,12 +148,13 @@ void JsonWriter::writeString(std::string_view s)
                     for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
                 }
                 auto put = [&](unsigned u) {
-                    out_ += "\\u";
-                    for (int sh = 12; sh >= 0; sh -= 4) out_ += hex[(u >> sh) & 15];
+                    *p++ = 'u';
+                    for (int sh = 12; sh >= 0; sh -= 4) *p++ = hex[(u >> sh) & 15];
                 };
                 if (cp >= 0x10000) {
                     cp -= 0x10000;
                     put(0xD800 + unsigned(cp >> 10));
+                    *p++ = '\\';
                     put(0xDC00 + unsigned(cp & 0x3FF));
                 } else {
                     put(unsigned(cp));
@@ -137,7 +165,16 @@ void JsonWriter::writeString(std::string_view s)
         run = i + 1;
     }
     flush(s.size());
-    out_ += '"';
+    *p++ = '"';
+    return p;
+}
+
+void JsonWriter::writeString(std::string_view s)
+{
+    const std::size_t start = out_.size();
+    out_.resize(start + JsonStringRoom(s, ascii_));
+    char *end = WriteJsonString(out_.data() + start, s, ascii_);
+    out_.resize(std::size_t(end - out_.data()));
 }
 
 QString ToQString(std::string_view utf8)

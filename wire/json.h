@@ -78,6 +78,12 @@ private:
 constexpr std::size_t kMaxRealText = 32;
 char *FormatReal(char *buf, double v);
 
+// Writes s as a JSON string, quotes included, into buf and returns the end.
+// asciiOnly escapes every non-ASCII character as \uXXXX. buf has room for
+// JsonStringRoom(s, asciiOnly) characters; 2 + 6 x s.size() is always enough.
+char *WriteJsonString(char *buf, std::string_view s, bool asciiOnly);
+std::size_t JsonStringRoom(std::string_view s, bool asciiOnly);
+
 // Reading helpers over simdjson's DOM with errors that say what was expected.
 using Element = simdjson::dom::element;
 

@@ -1,7 +1,6 @@
 #include "wire/tablecodec.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -10,19 +9,6 @@
 namespace tarsel::wire {
 
 namespace {
-
-// The rows are the bulk of a large answer. Each row is written through a
-// pointer into a small scratch area with room for the whole row, then
-// appended to the output at once; the output is reserved for an estimate of
-// the whole table first, so that it grows (and copies) rarely, and no page of
-// it is written twice.
-constexpr std::array<std::uint8_t, 256> kNeedsEscape = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[std::size_t(c)] = 1;
-    t['"'] = 1;
-    t['\\'] = 1;
-    return t;
-}();
 
 // Room a cell can take: a string escapes at most to six characters a byte.
 std::size_t cellRoom(const DataColumn &c, std::size_t r)
@@ -33,40 +19,6 @@ std::size_t cellRoom(const DataColumn &c, std::size_t r)
     case FieldType::Blob: return 3 + 4 * (c.bytesAt(r).size() / 3 + 1);
     default: return 1 + kMaxRealText;
     }
-}
-
-char *putString(char *p, std::string_view s)
-{
-    static const char hex[] = "0123456789abcdef";
-    *p++ = '"';
-    const char *b = s.data();
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(b[i]);
-        if (!kNeedsEscape[c]) continue;
-        std::memcpy(p, b + run, i - run);
-        p += i - run;
-        run = i + 1;
-        *p++ = '\\';
-        switch (c) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\t': *p++ = 't'; break;
-        case '\b': *p++ = 'b'; break;
-        case '\f': *p++ = 'f'; break;
-        default:
-            std::memcpy(p, "u00", 3);
-            p += 3;
-            *p++ = hex[c >> 4];
-            *p++ = hex[c & 15];
-        }
-    }
-    std::memcpy(p, b + run, s.size() - run);
-    p += s.size() - run;
-    *p++ = '"';
-    return p;
 }
 
 std::size_t estimateRowsSize(const DataTable &table)
@@ -85,7 +37,12 @@ std::size_t estimateRowsSize(const DataTable &table)
     return bytes + bytes / 8;
 }
 
-void writeRowsFast(std::string &out, const DataTable &table)
+// The rows are the bulk of a large answer. Each row is written through a
+// pointer into a small scratch area with room for the whole row, then
+// appended to the output at once; the output is reserved for an estimate of
+// the whole table first, so that it grows (and copies) rarely, and no page of
+// it is written twice.
+void writeRows(std::string &out, const DataTable &table, bool asciiOnly)
 {
     out.reserve(out.size() + estimateRowsSize(table));
     // Room of a row: fixed for numbers, booleans and nulls; by length for texts.
@@ -117,7 +74,7 @@ void writeRowsFast(std::string &out, const DataTable &table)
                 continue;
             }
             switch (c.type) {
-            case FieldType::String: p = putString(p, c.bytesAt(r)); break;
+            case FieldType::String: p = WriteJsonString(p, c.bytesAt(r), asciiOnly); break;
             case FieldType::Int32: p = std::to_chars(p, p + 24, c.int32At(r)).ptr; break;
             case FieldType::Int64: p = std::to_chars(p, p + 24, c.int64At(r)).ptr; break;
             case FieldType::Float64:
@@ -134,7 +91,7 @@ void writeRowsFast(std::string &out, const DataTable &table)
                 break;
             case FieldType::Blob: {
                 const std::string b64 = Base64Encode(c.bytesAt(r));
-                p = putString(p, b64);
+                p = WriteJsonString(p, b64, asciiOnly);
                 break;
             }
             }
@@ -142,35 +99,6 @@ void writeRowsFast(std::string &out, const DataTable &table)
         *p++ = ']';
         out.append(start, std::size_t(p - start));
     }
-}
-
-// The plain path through the writer's calls: for a writer that escapes every
-// non-ASCII character.
-void writeRowsCellByCell(JsonWriter &w, const DataTable &table)
-{
-    w.beginArray();
-    const std::size_t n = table.rowCount();
-    for (std::size_t r = 0; r < n; ++r) {
-        w.beginArray();
-        for (const auto &c : table.columns) {
-            if (c.isNull(r)) {
-                w.null();
-                continue;
-            }
-            switch (c.type) {
-            case FieldType::String: w.string(c.bytesAt(r)); break;
-            case FieldType::Int32: w.int64(c.int32At(r)); break;
-            case FieldType::Int64: w.int64(c.int64At(r)); break;
-            case FieldType::Float64:
-            case FieldType::Currency:
-            case FieldType::DateTime: w.real(c.doubleAt(r)); break;
-            case FieldType::Bool: w.boolean(c.boolAt(r)); break;
-            case FieldType::Blob: w.string(Base64Encode(c.bytesAt(r))); break;
-            }
-        }
-        w.endArray();
-    }
-    w.endArray();
 }
 
 }  // namespace
@@ -195,13 +123,9 @@ void WriteTable(JsonWriter &w, const DataTable &table)
     }
     w.endArray();
     w.key("rows");
-    if (w.asciiOnly()) {
-        writeRowsCellByCell(w, table);
-    } else {
-        w.raw("[");
-        writeRowsFast(w.str(), table);
-        w.str() += ']';
-    }
+    w.raw("[");
+    writeRows(w.str(), table, w.asciiOnly());
+    w.str() += ']';
     // Only a cut answer says how many rows matched.
     if (table.isCut()) {
         w.key("total");
