@@ -163,9 +163,10 @@ RowCursor::RowCursor(Db &db, const QString &sql, const QVariantList &binds) : d_
     for (int i = 0; i < binds.size(); ++i)
         if (BindText(binds[i], values[std::size_t(i)])) params[std::size_t(i)] = values[std::size_t(i)].constData();
     for (;;) {
+        db.ensureOpen(sql);
         auto *conn = static_cast<PGconn *>(NativeHandle(db, {"pg_conn*", "PGconn*"}));
         if (!conn || PQstatus(conn) == CONNECTION_BAD) {
-            db.nativeFailure("PostgreSQL bağlantısı yok", true, sql);  // reconnects once or throws
+            db.failOrReconnect("PostgreSQL bağlantısı yok", true, sql);  // reconnects once or throws
             continue;
         }
         PGresult *r = PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(), nullptr,
@@ -180,7 +181,7 @@ RowCursor::RowCursor(Db &db, const QString &sql, const QVariantList &binds) : d_
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
         PQclear(r);
         const bool lost = PQstatus(conn) == CONNECTION_BAD;
-        db.nativeFailure(message, lost, sql);  // throws unless a lost connection was reopened
+        db.failOrReconnect(message, lost, sql);  // throws unless a lost connection was reopened
     }
 }
 

@@ -298,25 +298,25 @@ bool Db::isConnectionLoss(const QSqlQuery &q) const
     return !database().isOpen();
 }
 
-void Db::fail(const QSqlQuery &q, const QString &sql, bool lost)
+void Db::ensureOpen(const QString &sql)
 {
-    throw DbError(ErrorText(q.lastError()), lost, sql.left(500).toStdString());
+    if (settings_.dialect != Dialect::PostgreSQL || database().isOpen())
+        return;
+    // An earlier reconnect failed: open again instead of sending the
+    // statement into a closed connection.
+    if (reconnectUsed_)
+        throw DbError(lastConnectError_.empty()
+                          ? "Veritabanı bağlantısı yok (" + settings_.describe().toStdString() + ")"
+                          : lastConnectError_,
+                      true, sql.left(500).toStdString());
+    reconnectUsed_ = true;
+    reconnect();
 }
 
 QSqlQuery Db::exec(const QString &sql, const QVariantList &binds)
 {
     for (;;) {
-        if (settings_.dialect == Dialect::PostgreSQL && !database().isOpen()) {
-            // An earlier reconnect failed: open again instead of sending the
-            // statement into a closed connection.
-            if (reconnectUsed_)
-                throw DbError(lastConnectError_.empty()
-                                  ? "Veritabanı bağlantısı yok (" + settings_.describe().toStdString() + ")"
-                                  : lastConnectError_,
-                              true, sql.left(500).toStdString());
-            reconnectUsed_ = true;
-            reconnect();
-        }
+        ensureOpen(sql);
         QSqlQuery q(database());
         q.setForwardOnly(true);
         bool ok;
@@ -333,16 +333,9 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &binds)
         if (ok)
             return q;
         const bool lost = isConnectionLoss(q);
-        if (lost && depth_ == 0 && !reconnectUsed_) {
-            reconnectUsed_ = true;
-            LogWarning("Veritabanı bağlantısı koptu (" + ErrorText(q.lastError()) + "), yeniden bağlanılıyor");
-            q = QSqlQuery();
-            reconnect();
-            continue;
-        }
-        if (lost)
-            lost_ = true;
-        fail(q, sql, lost);
+        const std::string error = ErrorText(q.lastError());
+        q = QSqlQuery();
+        failOrReconnect(error, lost, sql);  // throws unless a lost connection was reopened
     }
 }
 
@@ -359,7 +352,7 @@ QVariant Db::scalar(const QString &sql, const QVariantList &binds)
     return v;
 }
 
-void Db::nativeFailure(const std::string &error, bool lost, const QString &sql)
+void Db::failOrReconnect(const std::string &error, bool lost, const QString &sql)
 {
     if (lost && depth_ == 0 && !reconnectUsed_) {
         reconnectUsed_ = true;

@@ -122,11 +122,14 @@ public:
     // Closes and reopens the connection. Throws DbError.
     void reconnect();
 
-    // A statement run on the library's own handle (RowCursor) failed with
-    // `error`. A lost PostgreSQL connection outside a transaction is reopened
-    // once per job, as exec() does, and the call returns: run the statement
-    // again. Otherwise throws DbError.
-    void nativeFailure(const std::string &error, bool lost, const QString &sql);
+    // For statements run through exec() and on the library's own handle
+    // (RowCursor). ensureOpen: before a statement, a PostgreSQL connection
+    // found closed is reopened once per job (else DbError).
+    // failOrReconnect: a statement failed with `error`; a lost PostgreSQL
+    // connection outside a transaction is reopened once per job and the call
+    // returns (run the statement again); otherwise throws DbError.
+    void ensureOpen(const QString &sql);
+    void failOrReconnect(const std::string &error, bool lost, const QString &sql);
 
     // Called by the pool before each job: resets the per-job reconnect
     // allowance and reopens a connection known to be lost.
@@ -139,7 +142,6 @@ private:
     void applySessionSettings();
     void execRaw(const QString &sql);
     bool isConnectionLoss(const QSqlQuery &q) const;
-    [[noreturn]] void fail(const QSqlQuery &q, const QString &sql, bool lost);
 
     DbSettings settings_;
     QString name_;
